@@ -1,0 +1,40 @@
+# Entry points: `make demo` and `make test` work on a fresh Debian bookworm machine.
+
+BUILD_DIR ?= build
+BUILD_TYPE ?= Release
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+export CCACHE_BASEDIR := $(CURDIR)
+
+.PHONY: all deps configure build test demo bench install-plugins test-asan test-tsan clean
+
+all: build
+
+deps:
+	@./scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+demo: build
+	@./scripts/demo.sh $(BUILD_DIR)
+
+bench: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target QuorvelBenchmarks
+	$(BUILD_DIR)/benchmarks/QuorvelBenchmarks
+
+test-asan:
+	$(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=RelWithDebInfo CMAKE_FLAGS="-DQUORVEL_ASAN=ON -DQUORVEL_BUILD_BENCHMARKS=OFF"
+
+test-tsan:
+	$(MAKE) test BUILD_DIR=build-tsan BUILD_TYPE=RelWithDebInfo CMAKE_FLAGS="-DQUORVEL_TSAN=ON -DQUORVEL_BUILD_BENCHMARKS=OFF"
+
+clean:
+	rm -rf build build-asan build-tsan
