@@ -118,6 +118,10 @@ void QuorvelAudioProcessor::valueTreeChildRemoved (juce::ValueTree&, juce::Value
     ++treeChangeCount;
 }
 
+void QuorvelAudioProcessor::refreshSnapshots()
+{
+}
+
 void QuorvelAudioProcessor::timerCallback()
 {
     // Edits arriving at least once per tick form one undo step; a quiet tick closes it.

@@ -69,6 +69,9 @@ private:
 
     void migrateState();
 
+    // Rebuilds the audio thread's copies of the modulation slots and random steps from the tree.
+    void refreshSnapshots();
+
     int treeChangeCount = 0;
     int lastSeenChangeCount = 0;
     std::array<std::atomic<bool>, maxTrackedGestures> gestureOpen {};
