@@ -1,0 +1,83 @@
+#include "editor/InlineValueEditor.h"
+
+#include "editor/Theme.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int maxTypedCharacters = 12;
+constexpr int borderThickness = 2;
+} // namespace
+
+InlineValueEditor::InlineValueEditor (GestureSlider& sliderToEdit, const juce::String& text, double scale)
+    : slider (sliderToEdit), displayScale (scale)
+{
+    setJustification (juce::Justification::centred);
+    setFont (Theme::fontOfHeight (11.0f));
+
+    setColour (backgroundColourId, Theme::background);
+    setColour (textColourId, Theme::alabaster (Theme::alphaFull));
+    setColour (outlineColourId, Theme::alabaster (Theme::alphaDim));
+    setColour (focusedOutlineColourId, Theme::alabaster (Theme::alphaFull));
+    setColour (highlightColourId, Theme::alabaster (Theme::alphaDim));
+    setColour (highlightedTextColourId, Theme::alabaster (Theme::alphaFull));
+    setColour (juce::CaretComponent::caretColourId, Theme::alabaster (Theme::alphaDim));
+
+    setBorder (juce::BorderSize<int> (borderThickness));
+    setInputRestrictions (maxTypedCharacters, "-0123456789.");
+    setSelectAllWhenFocused (true);
+    setText (text, false);
+}
+
+void InlineValueEditor::commit()
+{
+    // Leading numeric part; empty or non-numeric text reads as 0.
+    auto x = getText().getDoubleValue() / displayScale;
+    if (! std::isfinite (x))
+        x = 0.0;
+
+    const auto minimum = slider.getMinimum();
+    const auto maximum = slider.getMaximum();
+    x = x < minimum ? minimum : juce::jmin (x, maximum);
+
+    slider.setValueAsGesture (x);
+}
+
+bool InlineValueEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (key.isKeyCode (juce::KeyPress::returnKey))
+    {
+        close (true);
+        return true;
+    }
+
+    if (key.isKeyCode (juce::KeyPress::escapeKey))
+    {
+        close (false);
+        return true;
+    }
+
+    return juce::TextEditor::keyPressed (key);
+}
+
+void InlineValueEditor::focusLost (FocusChangeType cause)
+{
+    juce::TextEditor::focusLost (cause);
+    close (true);
+}
+
+void InlineValueEditor::close (bool shouldCommit)
+{
+    if (closed)
+        return;
+
+    closed = true;
+
+    if (shouldCommit)
+        commit();
+
+    // Last: the owner usually deletes this field from inside the callback.
+    if (onClose)
+        onClose();
+}
