@@ -17,13 +17,17 @@ constexpr double spawnJitter = 0.2;
 constexpr float slowestDensity = 0.5f;
 constexpr double minimumIncrement = 0.001;
 constexpr double minimumLength = 2.0;
+
 } // namespace
 
 GrainEngine::GrainEngine()
-    : window (HannWindow::table().data())
+    : window (HannWindow::table().data()),
+      vectorised (GrainRender::avx2Available())
 {
-    for (auto& v : voices)
-        v = { 0.0, 1.0, 0.0, 1.0, 1.0, 0.7071f, 0.7071f };
+    voices.step.fill (1.0);
+    voices.invLength.fill (1.0);
+    voices.length.fill (1.0);
+    voices.gains.fill (0.7071f);
 }
 
 void GrainEngine::prepare (double newSampleRate, int memoryLength, int memoryChannels)
@@ -36,7 +40,7 @@ void GrainEngine::prepare (double newSampleRate, int memoryLength, int memoryCha
 void GrainEngine::clear() noexcept
 {
     memory.clear();
-    grainCount = 0;
+    voices.count = 0;
     spawnCountdown = 0.0;
 }
 
@@ -49,7 +53,7 @@ void GrainEngine::schedule (const GrainSettings& settings, int processedChannels
     if (spawnCountdown > 0.0 || std::isnan (spawnCountdown))
         return;
 
-    if (grainCount < maxGrains)
+    if (voices.count < maxGrains)
         startGrain (settings, processedChannels);
 
     // Written so that a NaN density falls back to the slowest rate instead of a NaN countdown
@@ -101,88 +105,60 @@ void GrainEngine::startGrain (const GrainSettings& settings, int processedChanne
 
 void GrainEngine::addGrain (const Grain& grain) noexcept
 {
-    if (grainCount >= maxGrains)
+    if (voices.count >= maxGrains)
         return;
 
-    voices[(size_t) grainCount++] = { grain.position,
-                                      grain.reversed ? -grain.increment : grain.increment,
-                                      grain.age,
-                                      1.0 / grain.length,
-                                      grain.length,
-                                      grain.gainL,
-                                      grain.gainR };
+    const auto i = (size_t) voices.count++;
+    voices.position[i] = grain.position;
+    voices.step[i] = grain.reversed ? -grain.increment : grain.increment;
+    voices.age[i] = grain.age;
+    voices.invLength[i] = 1.0 / grain.length;
+    voices.length[i] = grain.length;
+    voices.gains[2 * i] = grain.gainL;
+    voices.gains[2 * i + 1] = grain.gainR;
 }
 
 Grain GrainEngine::getGrain (int index) const noexcept
 {
-    const auto& v = voices[(size_t) index];
+    const auto i = (size_t) index;
     Grain g;
-    g.position = v.position;
-    g.increment = std::abs (v.step);
-    g.reversed = v.step < 0.0;
-    g.age = v.age;
-    g.length = v.length;
-    g.gainL = v.gainL;
-    g.gainR = v.gainR;
+    g.position = voices.position[i];
+    g.increment = std::abs (voices.step[i]);
+    g.reversed = voices.step[i] < 0.0;
+    g.age = voices.age[i];
+    g.length = voices.length[i];
+    g.gainL = voices.gains[2 * i];
+    g.gainR = voices.gains[2 * i + 1];
     return g;
 }
 
 void GrainEngine::render (float& sumL, float& sumR) noexcept
 {
-    float accL = 0.0f, accR = 0.0f;
+    sumL = sumR = 0.0f;
     if (! memory.hasStorage())
-        grainCount = 0;
-
-    const double writeHead = (double) memory.getWriteHead();
-    const int64_t lapStart = memory.getLapStart();
-    const int64_t length = memory.getLength();
-    const float* frames = memory.frames();
-    const float* table = window;
-
-    for (int i = 0; i < grainCount;)
     {
-        auto& v = voices[(size_t) i];
-
-        const double q = v.position < writeHead ? v.position : writeHead;
-        int64_t k = (int64_t) q;
-        if ((double) k > q) // floor without a library call
-            --k;
-        const float f = (float) (q - (double) k);
-
-        // Reads lie less than one lap behind the write head, so one add wraps them; the
-        // division is only a safety net for positions outside that.
-        int64_t cell = k - lapStart;
-        if (cell < 0)
-            cell += length;
-        if ((uint64_t) cell >= (uint64_t) length)
-        {
-            cell = k % length;
-            if (cell < 0)
-                cell += length;
-        }
-
-        const float* frame = frames + 2 * cell;
-        const float sL = frame[0] + (frame[2] - frame[0]) * f;
-        const float sR = frame[1] + (frame[3] - frame[1]) * f;
-
-        const float t = (float) (v.age * v.invLength) * (float) HannWindow::segments;
-        const int j = std::clamp ((int) t, 0, HannWindow::segments - 1);
-        const float between = std::clamp (t - (float) j, 0.0f, 1.0f);
-        const float w = table[j] + (table[j + 1] - table[j]) * between;
-
-        const float m = 0.5f * (sL + sR) * w;
-        accL += m * v.gainL;
-        accR += m * v.gainR;
-
-        v.position += v.step;
-        v.age += 1.0;
-
-        if (v.length > v.age)
-            ++i;
-        else
-            v = voices[(size_t) --grainCount]; // swap-with-last; visit this slot again
+        voices.count = 0;
+        return;
     }
 
-    sumL = accL;
-    sumR = accR;
+    const GrainMemoryView view { memory.frames(), (double) memory.getWriteHead(), (double) memory.getLapStart(),
+                                 (int64_t) memory.getLength() };
+    GrainRender::Lanes lanes {};
+    const bool anyFinished = vectorised ? GrainRender::renderAvx2 (voices, view, window, lanes)
+                                        : GrainRender::renderScalar (voices, view, window, lanes);
+    sumL = (lanes[0] + lanes[2]) + (lanes[4] + lanes[6]);
+    sumR = (lanes[1] + lanes[3]) + (lanes[5] + lanes[7]);
+
+    // A grain that played its last sample is retired: the last active grain takes its slot,
+    // and that slot is checked again.
+    if (anyFinished)
+    {
+        for (int i = 0; i < voices.count;)
+        {
+            if (voices.length[(size_t) i] > voices.age[(size_t) i])
+                ++i;
+            else
+                voices.move (--voices.count, i);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/GrainMemory.h"
+#include "engine/GrainVoices.h"
 #include "engine/HannWindow.h"
 
 #include <juce_core/juce_core.h>
@@ -57,7 +58,7 @@ public:
     void record (int channel, float value, float keep) noexcept { memory.record (channel, value, keep); }
     void advanceWriteHead() noexcept { memory.advance(); }
 
-    int getGrainCount() const noexcept { return grainCount; }
+    int getGrainCount() const noexcept { return voices.count; }
     Grain getGrain (int index) const noexcept;
     double getSpawnCountdown() const noexcept { return spawnCountdown; }
     const GrainMemory& getMemory() const noexcept { return memory; }
@@ -66,25 +67,18 @@ public:
     // Places a grain directly, bypassing the scheduler (tests and tools). Ignored when the pool is full.
     void addGrain (const Grain& grain) noexcept;
 
-private:
-    // The render loop's record: 48 bytes, and the reverse flag folded into the sign of step.
-    struct Voice
-    {
-        double position;
-        double step;
-        double age;
-        double invLength; // multiplying by it keeps division out of the per-sample loop
-        double length;
-        float gainL, gainR;
-    };
+    // Renders with the portable scalar code even where AVX2 is available (tests, benchmarks).
+    void setScalarRendering (bool scalarOnly) noexcept { vectorised = ! scalarOnly && GrainRender::avx2Available(); }
+    bool isVectorised() const noexcept { return vectorised; }
 
+private:
     void startGrain (const GrainSettings& settings, int processedChannels) noexcept;
 
     GrainMemory memory;
-    std::array<Voice, maxGrains> voices {};
-    int grainCount = 0;
+    GrainVoices voices;
     double spawnCountdown = 0.0;
     double sampleRate = 44100.0;
     juce::Random random;
     const float* window;
+    bool vectorised;
 };

@@ -360,10 +360,12 @@ TEST (GrainEngineReference, engine_matches_the_literal_model_sample_by_sample)
     };
 
     constexpr double rate = 8000.0;
+    for (const bool scalar : { true, false })
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
+        SCOPED_TRACE (::testing::Message() << c.name << (scalar ? ", scalar" : ", default renderer"));
         GrainEngine engine;
+        engine.setScalarRendering (scalar);
         GrainReference reference;
         engine.setRandomSeed (99);
         reference.random.setSeed (99);
@@ -393,5 +395,63 @@ TEST (GrainEngineReference, engine_matches_the_literal_model_sample_by_sample)
             ++reference.writeHead;
         }
         EXPECT_LT (worst, 1.0e-5);
+    }
+}
+
+// The vector renderer must reproduce the scalar one bit for bit, including reads that fall
+// outside the usual lap (fast grains longer than the memory allows) and pool sizes that are
+// not a multiple of four.
+TEST (GrainEngineVectorised, renders_exactly_what_the_scalar_renderer_renders)
+{
+    GrainEngine probe;
+    if (! probe.isVectorised())
+        GTEST_SKIP() << "no vector renderer on this machine";
+
+    struct Case { int memoryLength; int processedChannels; GrainSettings s; };
+    const Case cases[] {
+        { 3000, 2, settingsWith (40.0f, 257.0f, 1.0f, 0.3f, 0.3f) },
+        { 2000, 2, settingsWith (1000.0f, 300.0f, 0.5f, 1.0f, 0.5f) },
+        { 40000, 1, settingsWith (900.0f, 300.0f, 0.8f, -1.0f, 0.9f) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.memoryLength);
+        GrainEngine scalar, vectorised;
+        scalar.setScalarRendering (true);
+        for (auto* e : { &scalar, &vectorised })
+        {
+            e->setRandomSeed (4);
+            e->prepare (8000.0, c.memoryLength, 2);
+        }
+
+        juce::Random input (9);
+        int largestPool = 0;
+        for (int i = 0; i < 30000; ++i)
+        {
+            float l1, r1, l2, r2;
+            scalar.schedule (c.s, c.processedChannels);
+            vectorised.schedule (c.s, c.processedChannels);
+            scalar.render (l1, r1);
+            vectorised.render (l2, r2);
+            ASSERT_EQ (l1, l2) << "sample " << i;
+            ASSERT_EQ (r1, r2) << "sample " << i;
+            ASSERT_EQ (scalar.getGrainCount(), vectorised.getGrainCount());
+            largestPool = std::max (largestPool, scalar.getGrainCount());
+
+            const float value = input.nextFloat() - 0.5f;
+            for (auto* e : { &scalar, &vectorised })
+            {
+                e->record (0, value, 0.6f);
+                e->record (1, -value, 0.6f);
+                e->advanceWriteHead();
+            }
+        }
+        EXPECT_GT (largestPool, 5);
+        for (int g = 0; g < scalar.getGrainCount(); ++g)
+        {
+            EXPECT_EQ (scalar.getGrain (g).position, vectorised.getGrain (g).position);
+            EXPECT_EQ (scalar.getGrain (g).age, vectorised.getGrain (g).age);
+        }
     }
 }
