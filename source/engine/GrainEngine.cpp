@@ -98,14 +98,14 @@ void GrainEngine::startGrain (const GrainSettings& settings, int processedChanne
     grain.gainL = std::cos (angle);
     grain.gainR = std::sin (angle);
 
-    // A non-finite control would make a grain that reads nowhere; drop it instead.
-    if (std::isfinite (grain.position) && std::isfinite (grain.length) && std::isfinite (grain.increment))
-        addGrain (grain);
+    addGrain (grain);
 }
 
 void GrainEngine::addGrain (const Grain& grain) noexcept
 {
-    if (voices.count >= maxGrains)
+    // A non-finite control would make a grain that reads nowhere; it is dropped instead.
+    if (voices.count >= maxGrains || ! std::isfinite (grain.position) || ! std::isfinite (grain.length)
+        || ! std::isfinite (grain.increment) || ! std::isfinite (grain.age))
         return;
 
     const auto i = (size_t) voices.count++;

@@ -75,7 +75,9 @@ TEST_F (Pipeline, prepare_sizes_five_seconds_of_memory_for_the_output_channels)
 {
     struct Case { double rate; int channels; int length; int memoryChannels; };
     for (const Case c : { Case { 44100.0, 2, 220500, 2 }, Case { 48000.0, 1, 240000, 1 }, Case { 22050.0, 6, 110250, 2 },
-                          Case { 0.001, 2, 64, 2 }, Case { 192000.0, 0, 960000, 1 } })
+                          Case { 0.001, 2, 64, 2 }, Case { 192000.0, 0, 960000, 1 },
+                          // A rate that cannot size anything falls back to 44.1 kHz.
+                          Case { 0.0, 2, 220500, 2 }, Case { -48000.0, 2, 220500, 2 }, Case { NAN, 2, 220500, 2 } })
     {
         SCOPED_TRACE (c.rate);
         pipeline.prepare (c.rate, c.channels);

@@ -65,6 +65,17 @@ TEST (HannWindow, table_holds_one_raised_cosine_period_and_ends_at_zero)
     EXPECT_EQ (&t, &HannWindow::table());
 }
 
+TEST (GrainEngine, does_nothing_before_it_is_prepared)
+{
+    GrainEngine fresh;
+    fresh.schedule (settingsWith (100.0f, 10.0f, 0.5f, 0.0f, 0.0f), 2);
+    float l = 1.0f, r = 1.0f;
+    fresh.render (l, r);
+    EXPECT_EQ (fresh.getGrainCount(), 0);
+    EXPECT_EQ (l, 0.0f);
+    EXPECT_EQ (r, 0.0f);
+}
+
 TEST_F (PreparedEngine, the_first_grain_is_due_on_the_first_sample_after_a_clear)
 {
     engine.schedule (settingsWith (100.0f, 10.0f, 0.5f, 0.0f, 0.0f), 2);
