@@ -153,6 +153,25 @@ TEST_F (ProcessorAudio, choice_parameters_select_the_contention_and_feedback_mod
     }
 }
 
+TEST_F (ProcessorAudio, engine_parameters_reach_the_grains_in_their_own_units)
+{
+    prepare (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
+    set (ParamIDs::size, 500.0f);
+    set (ParamIDs::fall, 0.5f);
+    set (ParamIDs::reverse, 0.0f);
+    set (ParamIDs::density, 300.0f);
+    processNoise (8); // past the 20 ms ramps
+
+    const auto& grains = processor.getPipeline().getGrains();
+    const int before = grains.getGrainCount();
+    processNoise (1);
+    ASSERT_GT (grains.getGrainCount(), before);
+    const auto newest = grains.getGrain (grains.getGrainCount() - 1);
+    EXPECT_NEAR (newest.length, 0.5 * fs, 0.5);
+    EXPECT_NEAR (newest.increment, 2.0, 1.0e-5);
+    EXPECT_FALSE (newest.reversed);
+}
+
 TEST_F (ProcessorAudio, a_seeded_processor_renders_reproducibly)
 {
     const auto render = [] (juce::int64 seed)
