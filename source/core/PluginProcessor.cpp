@@ -28,6 +28,7 @@ QuorvelAudioProcessor::QuorvelAudioProcessor()
 
     apvts.state.addListener (this);
 
+    cacheEngineParameters();
     migrateState();
     startTimer (undoGroupingIntervalMs);
     addListener (this);
@@ -59,19 +60,6 @@ bool QuorvelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
         return true;
 
     return in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo();
-}
-
-void QuorvelAudioProcessor::prepareToPlay (double, int)
-{
-}
-
-void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    // Mono in, stereo out: the second output starts as a copy of the input.
-    if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() > 1)
-        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
 }
 
 //==============================================================================

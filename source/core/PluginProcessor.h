@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/BlockPipeline.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -75,6 +77,40 @@ private:
     int treeChangeCount = 0;
     int lastSeenChangeCount = 0;
     std::array<std::atomic<bool>, maxTrackedGestures> gestureOpen {};
+
+    //============================================================================== audio engine
+public:
+    // Fixes the grain random sequence so that renders are reproducible; it is seeded randomly otherwise.
+    void seedGrainRandom (juce::int64 seed) noexcept { pipeline.setRandomSeed (seed); }
+    const BlockPipeline& getPipeline() const noexcept { return pipeline; }
+
+private:
+    struct EngineParameter
+    {
+        std::atomic<float>* raw = nullptr;
+        juce::RangedAudioParameter* parameter = nullptr;
+        int assignableIndex = -1; // row in the modulation snapshot; -1 when not assignable
+    };
+
+    // In the order the block reads them.
+    enum EngineParameterIndex { sizeParam, densityParam, sprayParam, regenParam, blendParam, levelParam, dampParam,
+                                driveParam, fallParam, reverseParam, contentionModeParam, feedbackModeParam,
+                                numEngineParams };
+
+    void cacheEngineParameters();
+    BlockParameters readEngineParameters() const noexcept;
+
+    // Modulation seam: the block's LFO values applied to a normalised value. Until the
+    // modulation subsystem is connected it leaves the value as it is.
+    float modulated01 (int assignableIndex, float base01) const noexcept
+    {
+        juce::ignoreUnused (assignableIndex);
+        return base01;
+    }
+
+    std::array<EngineParameter, numEngineParams> engineParams {};
+    std::atomic<float>* stfuRaw = nullptr;
+    BlockPipeline pipeline;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelAudioProcessor)
 };

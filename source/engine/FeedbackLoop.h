@@ -1,0 +1,110 @@
+#pragma once
+
+#include "engine/Shaper4x.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+// The curve the feedback loop drives its signal into; the numbers are the "clip mode" choices.
+enum class ContentionMode
+{
+    limit = 0,
+    saturate = 1,
+    fold = 2
+};
+
+// Colours the wet signal on its way back into the memory: one-pole damping (low-pass for
+// negative damp, high-pass for positive), a 4x oversampled contention curve, a 20 Hz DC
+// blocker and a fade that silences the loop as damp approaches +-1. Coefficients are shared
+// by both channels; filter, DC and shaper states are per channel.
+class FeedbackLoop
+{
+public:
+    struct Channel
+    {
+        float lowpassState = 0.0f;
+        float highpassState = 0.0f;
+        float dcIn = 0.0f;
+        float dcOut = 0.0f;
+        Oversampling::Shaper4x shaper;
+    };
+
+    static constexpr int maxChannels = 2;
+
+    void prepare (double newSampleRate) noexcept;
+    void reset() noexcept;
+
+    // Recomputes only what changed since the previous call; NaN always counts as a change.
+    void updateCoefficients (float damp, float drive, ContentionMode mode) noexcept;
+
+    float processSample (int channel, float input, float damp, float drive, ContentionMode mode) noexcept
+    {
+        updateCoefficients (damp, drive, mode);
+
+        auto& state = channels[(size_t) channel];
+        float y;
+        if (dampIsHighpass)
+        {
+            state.highpassState += dampCoeff * (input - state.highpassState);
+            y = input - state.highpassState;
+        }
+        else
+        {
+            state.lowpassState += dampCoeff * (input - state.lowpassState);
+            y = state.lowpassState;
+        }
+
+        const float z = state.shaper.process (y, [this] (float x) noexcept { return contentionCurve (x); });
+
+        const float o = z - state.dcIn + dcCoeff * state.dcOut;
+        state.dcIn = z;
+        state.dcOut = o;
+        return o * dampGain;
+    }
+
+    // The curve selected by lastMode, normalised to unit slope at small signals.
+    float contentionCurve (float x) const noexcept
+    {
+        switch (lastMode)
+        {
+            case ContentionMode::limit:
+                return x / (std::abs (x) * driveGain + 1.0f) * curveNorm;
+
+            case ContentionMode::fold:
+            {
+                float v = x * driveGain;
+                // Four passes fold inputs up to about +-17 exactly; anything larger ends clamped.
+                for (int pass = 0; pass < 4 && (v > 1.0f || v < -1.0f); ++pass)
+                {
+                    if (v > 1.0f)
+                        v = 2.0f - v;
+                    if (v < -1.0f)
+                        v = -2.0f - v;
+                }
+                v = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
+                return v * curveNorm;
+            }
+
+            case ContentionMode::saturate:
+            default:
+                return std::tanh (x * driveGain) * curveNorm;
+        }
+    }
+
+    std::array<Channel, maxChannels> channels;
+    double sampleRate = 44100.0;
+    float lastDamp = std::numeric_limits<float>::quiet_NaN();
+    float lastDrive = std::numeric_limits<float>::quiet_NaN();
+    ContentionMode lastMode = ContentionMode::saturate;
+    bool dampIsHighpass = false;
+    float dampCoeff = 0.0f;
+    float dcCoeff = 0.9971f;
+    float dampGain = 1.0f;
+    float driveGain = 1.0f;
+    float curveNorm = 1.0f;
+};
+
+// Extra loop gain that keeps the memory's sustain at a given regen roughly the same across
+// feedback modes, contention curves and drive; drive is clamped to [0, 1].
+float regenCompensation (bool blendFeedback, ContentionMode mode, float drive) noexcept;

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "engine/GrainMemory.h"
+#include "engine/GrainVoices.h"
+#include "engine/HannWindow.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+
+// Per-sample grain controls, already smoothed.
+struct GrainSettings
+{
+    float sizeMs = 100.0f;
+    float density = 20.0f;  // grains per second
+    float spray = 0.25f;    // 0..1
+    float fall = 0.0f;      // -1..1, two octaves down to two octaves up
+    float reverse = 0.15f;  // probability that a grain plays backwards
+};
+
+// One voice as the scheduler and tests see it.
+struct Grain
+{
+    double position = 0.0;  // read position in write-head coordinates, fractional
+    double increment = 1.0; // read-position advance per output sample, at least 0.001
+    bool reversed = false;
+    double age = 0.0;       // output samples played so far
+    double length = 1.0;    // duration in output samples, at least 2
+    float gainL = 0.7071f;
+    float gainR = 0.7071f;
+};
+
+// The memory, the fixed pool of grains, their scheduler and renderer.
+class GrainEngine
+{
+public:
+    static constexpr int maxGrains = 512;
+
+    GrainEngine();
+
+    // Sizes the memory (only when length or channels changed) and clears everything.
+    void prepare (double sampleRate, int memoryLength, int memoryChannels);
+
+    // Memory reset: clears the recording, discards all grains, makes the next grain due at once.
+    void clear() noexcept;
+
+    // Fixes the grain random sequence, for reproducible output. By default it is seeded randomly.
+    void setRandomSeed (int64_t seed) noexcept { random.setSeed (seed); }
+
+    // Once per sample, before render: counts down and starts a grain when one is due.
+    void schedule (const GrainSettings& settings, int processedChannels) noexcept;
+
+    // Once per sample: the stereo sum of all active grains; retires finished ones.
+    void render (float& sumL, float& sumR) noexcept;
+
+    // Once per sample and processed channel, after render.
+    void record (int channel, float value, float keep) noexcept { memory.record (channel, value, keep); }
+    void advanceWriteHead() noexcept { memory.advance(); }
+
+    int getGrainCount() const noexcept { return voices.count; }
+    Grain getGrain (int index) const noexcept;
+    double getSpawnCountdown() const noexcept { return spawnCountdown; }
+    const GrainMemory& getMemory() const noexcept { return memory; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    // Places a grain directly, bypassing the scheduler (tests and tools). Ignored when the pool is full.
+    void addGrain (const Grain& grain) noexcept;
+
+    // Renders with the portable scalar code even where AVX2 is available (tests, benchmarks).
+    void setScalarRendering (bool scalarOnly) noexcept { vectorised = ! scalarOnly && GrainRender::avx2Available(); }
+    bool isVectorised() const noexcept { return vectorised; }
+
+private:
+    void startGrain (const GrainSettings& settings, int processedChannels) noexcept;
+
+    GrainMemory memory;
+    GrainVoices voices;
+    double spawnCountdown = 0.0;
+    double sampleRate = 44100.0;
+    juce::Random random;
+    const float* window;
+    bool vectorised;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+// The effect's recording: a circular stereo memory written one frame per sample.
+// Frames are stored interleaved (left, right) so a grain's interpolated read touches one
+// 16-byte span, and one guard frame after the last mirrors frame 0 so that span never wraps.
+// A mono memory keeps both lanes equal, which is how a grain reads the same channel twice.
+class GrainMemory
+{
+public:
+    // Sizes the storage when length or channel count changed, then clears it.
+    void prepare (int newLength, int newChannels);
+
+    // Zeroes every cell and rewinds the write head.
+    void clear() noexcept;
+
+    // cell = cell * keep + value at the write head, on one channel.
+    void record (int channel, float value, float keep) noexcept
+    {
+        auto* frame = storage.data() + 2 * writeCell;
+        float stored = frame[channel] * keep + value;
+        // Two huge but finite values can still sum to infinity; the memory must stay finite.
+        if (! std::isfinite (stored))
+            stored = 0.0f;
+
+        frame[channel] = stored;
+        if (channels == 1)
+            frame[1] = stored;
+
+        if (writeCell == 0)
+        {
+            storage[(size_t) (2 * memoryLength + channel)] = stored;
+            if (channels == 1)
+                storage[(size_t) (2 * memoryLength + 1)] = stored;
+        }
+    }
+
+    void advance() noexcept
+    {
+        ++writeHead;
+        if (++writeCell == memoryLength)
+        {
+            writeCell = 0;
+            lapStart += memoryLength;
+        }
+    }
+
+    // Samples recorded since the last clear; never wrapped.
+    int64_t getWriteHead() const noexcept { return writeHead; }
+    // writeHead - (writeHead mod length), kept without division.
+    int64_t getLapStart() const noexcept { return lapStart; }
+    int getLength() const noexcept { return memoryLength; }
+    int getChannels() const noexcept { return channels; }
+    bool hasStorage() const noexcept { return memoryLength > 0; }
+
+    // memoryLength + 1 interleaved frames; the last mirrors the first.
+    const float* frames() const noexcept { return storage.data(); }
+
+    float sample (int channel, int cell) const noexcept { return storage[(size_t) (2 * cell + channel)]; }
+
+private:
+    std::vector<float> storage;
+    int64_t writeHead = 0;
+    int64_t lapStart = 0;
+    int writeCell = 0;
+    int memoryLength = 0;
+    int channels = 0;
+};

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+namespace Oversampling
+{
+// Applies a memoryless curve at four times the sample rate, one input sample at a time:
+// two half-band interpolators up, the curve on each of the four high-rate samples, two
+// half-band decimators down. The 23.25-sample group delay is deliberately not compensated.
+class Shaper4x
+{
+public:
+    static constexpr int tapCount = 16;
+
+    // Half of a symmetric 16-tap half-band filter, outermost tap first.
+    static constexpr std::array<float, tapCount / 2> taps {
+        -0.00054928707f, 0.0021724424f, -0.005781667f, 0.01268236f,
+        -0.02497573f, 0.047232497f, -0.09545007f, 0.31464425f
+    };
+
+    void reset() noexcept
+    {
+        up1.clear();
+        up2.clear();
+        down1Even.clear();
+        down1Odd.clear();
+        down2Even.clear();
+        down2Odd.clear();
+    }
+
+    // Calls curve exactly four times, in high-rate time order.
+    template <typename Curve>
+    float process (float x, Curve&& curve) noexcept
+    {
+        float a0, a1, b0, b1, b2, b3;
+        interpolate (up1, x, a0, a1);
+        interpolate (up2, a0, b0, b1);
+        interpolate (up2, a1, b2, b3);
+
+        const float c0 = curve (b0);
+        const float c1 = curve (b1);
+        const float c2 = curve (b2);
+        const float c3 = curve (b3);
+
+        const float e0 = decimate (down1Even, down1Odd, c0, c1);
+        const float e1 = decimate (down1Even, down1Odd, c2, c3);
+        return decimate (down2Even, down2Odd, e0, e1);
+    }
+
+private:
+    // A delay line whose index 0 is the newest sample. Every sample is stored twice, half a
+    // buffer apart, so the newest N samples are always contiguous and nothing is shifted.
+    template <int N>
+    struct Line
+    {
+        std::array<float, (std::size_t) (2 * N)> data {};
+        int newest = 0;
+
+        void clear() noexcept
+        {
+            data.fill (0.0f);
+            newest = 0;
+        }
+
+        void push (float s) noexcept
+        {
+            newest = (newest == 0 ? N : newest) - 1;
+            data[(std::size_t) newest] = s;
+            data[(std::size_t) (newest + N)] = s;
+        }
+
+        const float* window() const noexcept { return data.data() + newest; }
+    };
+
+    static float symmetricFir (const float* line) noexcept
+    {
+        float sum = 0.0f;
+        for (int k = 0; k < tapCount / 2; ++k)
+            sum += taps[(std::size_t) k] * (line[k] + line[tapCount - 1 - k]);
+        return sum;
+    }
+
+    static void interpolate (Line<tapCount>& line, float s, float& direct, float& interpolated) noexcept
+    {
+        line.push (s);
+        const float* l = line.window();
+        direct = l[8];
+        interpolated = 2.0f * symmetricFir (l);
+    }
+
+    static float decimate (Line<tapCount>& even, Line<9>& odd, float w0, float w1) noexcept
+    {
+        even.push (w0);
+        odd.push (w1);
+        return symmetricFir (even.window()) + 0.5f * odd.window()[8];
+    }
+
+    Line<tapCount> up1, up2, down1Even, down2Even;
+    Line<9> down1Odd, down2Odd;
+};
+} // namespace Oversampling

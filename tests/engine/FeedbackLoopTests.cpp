@@ -1,0 +1,199 @@
+#include "engine/FeedbackLoop.h"
+
+#include <juce_core/juce_core.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double fs = 48000.0;
+
+// Corner frequency that a one-pole coefficient 1 - exp (-2 pi fc / fs) stands for.
+double cornerOf (const FeedbackLoop& loop)
+{
+    return -std::log (1.0 - (double) loop.dampCoeff) * fs / (2.0 * juce::MathConstants<double>::pi);
+}
+
+FeedbackLoop preparedLoop()
+{
+    FeedbackLoop loop;
+    loop.prepare (fs);
+    return loop;
+}
+} // namespace
+
+TEST (FeedbackLoop, damp_moves_the_corner_exponentially_and_fades_the_loop_beyond_0_85)
+{
+    struct Case { float damp; bool highpass; double cornerHz; float gain; };
+    const Case cases[] {
+        { 0.0f, false, 18000.0, 1.0f },
+        { 1.0e-6f, true, 20.0, 1.0f },
+        { -0.85f, false, 307.6, 1.0f },
+        { 0.85f, true, 1806.8, 1.0f },
+        { -0.9f, false, 98.17, 2.0f / 3.0f },
+        { 0.9f, true, 3738.0, 2.0f / 3.0f },
+        { -1.0f, false, 10.0, 0.0f },
+        { 1.0f, true, 16000.0, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.damp);
+        auto loop = preparedLoop();
+        loop.updateCoefficients (c.damp, 0.0f, ContentionMode::limit);
+        EXPECT_EQ (loop.dampIsHighpass, c.highpass);
+        EXPECT_NEAR (cornerOf (loop), c.cornerHz, c.cornerHz * 0.002);
+        EXPECT_NEAR (loop.dampGain, c.gain, 1.0e-5f);
+    }
+}
+
+TEST (FeedbackLoop, damp_at_either_end_silences_the_loop_whatever_the_input)
+{
+    for (const float damp : { -1.0f, 1.0f })
+    {
+        SCOPED_TRACE (damp);
+        auto loop = preparedLoop();
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_EQ (loop.processSample (0, i % 2 == 0 ? 0.9f : -0.7f, damp, 1.0f, ContentionMode::fold), 0.0f);
+    }
+}
+
+TEST (FeedbackLoop, drive_gain_and_curve_norm_give_every_curve_unit_slope_at_small_signals)
+{
+    struct Case { ContentionMode mode; float drive; float driveGain; float curveNorm; };
+    const Case cases[] {
+        { ContentionMode::limit, 0.0f, 1.0f, 1.001f },
+        { ContentionMode::saturate, 0.0f, 1.0f, 1.0f },
+        { ContentionMode::fold, 0.0f, 1.0f, 1.0f },
+        { ContentionMode::limit, 1.0f, 7.0f, 1.007f },
+        { ContentionMode::saturate, 1.0f, 6.0f, 0.1666687f },
+        { ContentionMode::fold, 1.0f, 9.0f, 1.0f / 9.0f },
+        { ContentionMode::fold, 0.5f, 5.0f, 0.2f },
+        { ContentionMode::limit, 3.0f, 7.0f, 1.007f }, // drive beyond 1 is clamped
+        { ContentionMode::saturate, -1.0f, 1.0f, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "mode " << (int) c.mode << " drive " << c.drive);
+        auto loop = preparedLoop();
+        loop.updateCoefficients (0.0f, c.drive, c.mode);
+        EXPECT_FLOAT_EQ (loop.driveGain, c.driveGain);
+        EXPECT_NEAR (loop.curveNorm, c.curveNorm, 2.0e-6f);
+        EXPECT_NEAR (loop.contentionCurve (1.0e-4f) / 1.0e-4f, 1.0f, 0.01f);
+    }
+}
+
+TEST (FeedbackLoop, curves_bend_differently_above_small_amplitudes)
+{
+    auto loop = preparedLoop();
+    loop.updateCoefficients (0.0f, 0.0f, ContentionMode::limit);
+    EXPECT_NEAR (loop.contentionCurve (1.0f), 1.001f / 2.0f, 1.0e-6f);
+    EXPECT_NEAR (loop.contentionCurve (-3.0f), -1.001f * 3.0f / 4.0f, 1.0e-6f);
+
+    loop.updateCoefficients (0.0f, 0.0f, ContentionMode::saturate);
+    EXPECT_NEAR (loop.contentionCurve (1.0f), std::tanh (1.0f), 1.0e-6f);
+    EXPECT_NEAR (loop.contentionCurve (100.0f), 1.0f, 1.0e-6f);
+}
+
+TEST (FeedbackLoop, fold_reflects_up_to_four_passes_then_clamps)
+{
+    struct Case { float input; float expected; };
+    const Case cases[] {
+        { 0.5f, 0.5f },   { 1.5f, 0.5f },  { 3.0f, -1.0f },   { -2.5f, 0.5f }, { -4.0f, 0.0f },
+        { 16.5f, 0.5f }, { 17.0f, 1.0f }, { -12.5f, -0.5f },
+        { 18.0f, 1.0f },  // a true fold would give 0; four passes leave 2, clamped
+        // A negative input's first pass reflects only once, so it reaches the clamp sooner.
+        { -16.5f, 1.0f },
+        { 1.0e6f, 1.0f }, { -1.0e6f, 1.0f },
+    };
+
+    auto loop = preparedLoop();
+    loop.updateCoefficients (0.0f, 0.0f, ContentionMode::fold);
+    ASSERT_FLOAT_EQ (loop.curveNorm, 1.0f);
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (loop.contentionCurve (c.input), c.expected) << "input " << c.input;
+
+    // Drive 1 (gain 9): an input of 1 folds 9 down to 1 in two passes, times the norm 1/9.
+    loop.updateCoefficients (0.0f, 1.0f, ContentionMode::fold);
+    EXPECT_NEAR (loop.contentionCurve (1.0f), 1.0f / 9.0f, 1.0e-6f);
+}
+
+TEST (FeedbackLoop, changing_only_the_mode_recomputes_the_curve)
+{
+    auto loop = preparedLoop();
+    loop.updateCoefficients (0.0f, 1.0f, ContentionMode::fold);
+    loop.updateCoefficients (0.0f, 1.0f, ContentionMode::limit);
+    EXPECT_EQ (loop.lastMode, ContentionMode::limit);
+    EXPECT_FLOAT_EQ (loop.driveGain, 7.0f);
+    EXPECT_NEAR (loop.curveNorm, 1.007f, 2.0e-6f);
+}
+
+TEST (FeedbackLoop, a_nan_parameter_does_not_stick)
+{
+    auto loop = preparedLoop();
+    loop.processSample (0, 0.0f, std::nanf (""), std::nanf (""), ContentionMode::saturate);
+    loop.processSample (0, 0.0f, -0.85f, 0.5f, ContentionMode::saturate);
+
+    auto fresh = preparedLoop();
+    fresh.updateCoefficients (-0.85f, 0.5f, ContentionMode::saturate);
+    EXPECT_EQ (loop.dampCoeff, fresh.dampCoeff);
+    EXPECT_EQ (loop.driveGain, fresh.driveGain);
+    EXPECT_EQ (loop.curveNorm, fresh.curveNorm);
+}
+
+TEST (FeedbackLoop, channels_share_coefficients_but_not_state)
+{
+    auto loop = preparedLoop();
+    float left = 0.0f;
+    for (int i = 0; i < 64; ++i)
+    {
+        left += std::abs (loop.processSample (0, i == 0 ? 1.0f : 0.0f, -0.3f, 0.5f, ContentionMode::saturate));
+        ASSERT_EQ (loop.processSample (1, 0.0f, -0.3f, 0.5f, ContentionMode::saturate), 0.0f);
+    }
+    EXPECT_GT (left, 0.1f);
+}
+
+TEST (FeedbackLoop, blocks_dc)
+{
+    auto loop = preparedLoop();
+    float out = 1.0f;
+    for (int i = 0; i < (int) fs; ++i)
+        out = loop.processSample (0, 0.2f, 0.0f, 0.0f, ContentionMode::limit);
+    EXPECT_NEAR (out, 0.0f, 1.0e-4f);
+}
+
+TEST (FeedbackLoop, reset_clears_states_and_invalidates_the_cached_coefficients)
+{
+    auto loop = preparedLoop();
+    for (int i = 0; i < 100; ++i)
+        loop.processSample (0, 0.5f, 1.0f, 0.5f, ContentionMode::fold);
+    ASSERT_EQ (loop.dampGain, 0.0f);
+
+    loop.reset();
+    EXPECT_EQ (loop.dampGain, 1.0f);
+    EXPECT_TRUE (std::isnan (loop.lastDamp));
+    EXPECT_TRUE (std::isnan (loop.lastDrive));
+    EXPECT_EQ (loop.channels[0].highpassState, 0.0f);
+    EXPECT_EQ (loop.channels[0].dcIn, 0.0f);
+    EXPECT_EQ (loop.processSample (0, 0.0f, 0.0f, 0.5f, ContentionMode::fold), 0.0f);
+}
+
+TEST (RegenCompensation, follows_the_table_for_each_feedback_and_contention_mode)
+{
+    struct Case { bool blend; ContentionMode mode; float drive; float expected; };
+    const Case cases[] {
+        { true, ContentionMode::limit, 0.0f, 1.087f },     { true, ContentionMode::limit, 1.0f, 1.606f },
+        { true, ContentionMode::saturate, 0.0f, 0.99f },   { true, ContentionMode::saturate, 0.5f, 1.0370226f },
+        { true, ContentionMode::fold, 0.5f, 0.99553125f }, { true, ContentionMode::fold, 1.0f, 1.136f },
+        { false, ContentionMode::limit, 0.0f, 1.083f },    { false, ContentionMode::limit, 0.5f, 1.217555f },
+        { false, ContentionMode::saturate, 1.0f, 1.087f }, { false, ContentionMode::saturate, 0.5f, 1.0307591f },
+        { false, ContentionMode::fold, 0.7f, 1.0f },
+        { true, ContentionMode::limit, 4.0f, 1.606f },     { false, ContentionMode::limit, -2.0f, 1.083f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (regenCompensation (c.blend, c.mode, c.drive), c.expected, 2.0e-6f)
+            << "blend " << c.blend << " mode " << (int) c.mode << " drive " << c.drive;
+}
