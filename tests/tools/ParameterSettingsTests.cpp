@@ -134,3 +134,23 @@ TEST (ParameterSettings, the_listing_names_every_parameter_with_its_range)
     EXPECT_TRUE (lines[0].contains ("25 to 1000 ms")) << lines[0];
     EXPECT_TRUE (lines.joinIntoString ("\n").contains ("one of limit, saturate, fold"));
 }
+
+TEST (ParameterSettings, the_heaviest_settings_reach_every_parameter_they_name_and_all_48_slots)
+{
+    QuorvelAudioProcessor processor;
+    ParameterSettings::applyHeaviest (processor, processor.apvts.state);
+
+    EXPECT_FLOAT_EQ (plainValue (processor, "size"), 1000.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "density"), 300.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "fall"), 1.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "reverse"), 0.5f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "drive"), 1.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "contentionMode"), 2.0f);
+
+    const auto matrix = processor.apvts.state.getChildWithName ("MODMATRIX");
+    int enabled = 0;
+    for (const auto& id : ParameterSettings::modulatableIDs())
+        for (int lfo = 1; lfo <= 4; ++lfo)
+            enabled += (bool) matrix[juce::Identifier (id + "_lfo" + juce::String (lfo) + "_enabled")] ? 1 : 0;
+    EXPECT_EQ (enabled, 48);
+}

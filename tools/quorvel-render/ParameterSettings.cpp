@@ -2,6 +2,8 @@
 
 #include "RenderArguments.h"
 
+#include "core/ParamIDs.h"
+
 #include <cmath>
 
 namespace ParameterSettings
@@ -182,6 +184,36 @@ void writeModulationSlot (juce::ValueTree& state, const juce::String& parameterI
     matrix.setProperty (prefix + "enabled", true, undoManager);
     matrix.setProperty (prefix + "depth", (double) depth, undoManager);
     matrix.setProperty (prefix + "dir", direction, undoManager);
+}
+
+const juce::StringArray& modulatableIDs()
+{
+    // TODO: read AssignableParams::all() once the modulation code is in; this copies its order.
+    static const juce::StringArray ids { ParamIDs::size, ParamIDs::density, ParamIDs::spray, ParamIDs::regen,
+                                         ParamIDs::blend, ParamIDs::reverse, ParamIDs::feedbackMode, ParamIDs::damp,
+                                         ParamIDs::drive, ParamIDs::fall, ParamIDs::contentionMode, ParamIDs::level };
+    return ids;
+}
+
+void applyHeaviest (juce::AudioProcessor& processor, juce::ValueTree& state)
+{
+    static const std::pair<const char*, const char*> settings[] = {
+        { "size", "1000" }, { "density", "300" }, { "fall", "1" }, { "reverse", "0.5" },
+        { "drive", "1" }, { "contentionMode", "fold" }, { "regen", "1" }, { "spray", "1" },
+        { "lfo1Rate", "20" }, { "lfo2Shape", "triangle" }, { "lfo3Shape", "square" }, { "lfo4Shape", "random" },
+        { "lfo1Chaos", "1" }, { "lfo2Chaos", "1" }, { "lfo3Chaos", "1" }, { "lfo4Chaos", "1" },
+        { "lfo1Depth", "1" }, { "lfo2Depth", "1" }, { "lfo3Depth", "1" }, { "lfo4Depth", "1" },
+    };
+
+    for (const auto& [id, value] : settings)
+    {
+        const auto error = apply (processor, id, value);
+        jassertquiet (error.isEmpty());
+    }
+
+    for (const auto& id : modulatableIDs())
+        for (int lfo = 1; lfo <= 4; ++lfo)
+            writeModulationSlot (state, id, lfo, 1.0f, 2);
 }
 
 juce::String describeAll (juce::AudioProcessor& processor)

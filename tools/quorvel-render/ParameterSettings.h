@@ -20,6 +20,14 @@ juce::String apply (juce::AudioProcessor&, const juce::String& parameterID, cons
 void writeModulationSlot (juce::ValueTree& state, const juce::String& parameterID, int lfo,
                           float depth, int direction, juce::UndoManager* undoManager = nullptr);
 
+// The IDs of the parameters an LFO can be routed to, in the modulation matrix's order.
+const juce::StringArray& modulatableIDs();
+
+// The costliest settings, for benchmarks and stress tests: the longest and densest grains,
+// pitched up, half reversed, full drive into the fold curve, and every modulatable parameter
+// routed from all four LFOs at full depth (one LFO on random steps, all with chaos).
+void applyHeaviest (juce::AudioProcessor&, juce::ValueTree& state);
+
 // One line per parameter: ID, name, range or choices, default.
 juce::String describeAll (juce::AudioProcessor&);
 } // namespace ParameterSettings

@@ -6,7 +6,6 @@
 #include "RenderArguments.h"
 #include "RenderPicture.h"
 
-#include "core/ParamIDs.h"
 #include "core/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -42,18 +41,6 @@ juce::String decibels (double gain)
     if (! std::isfinite (gain))
         return "not finite";
     return juce::String (juce::Decibels::gainToDecibels (gain, -150.0), 1) + " dBFS";
-}
-
-// The parameters the modulation matrix can route an LFO to.
-bool isModulatable (const juce::String& id)
-{
-    // TODO: use AssignableParams::all() once the modulation code is in.
-    for (const auto* candidate : { &ParamIDs::size, &ParamIDs::density, &ParamIDs::spray, &ParamIDs::regen,
-                                   &ParamIDs::blend, &ParamIDs::reverse, &ParamIDs::feedbackMode, &ParamIDs::damp,
-                                   &ParamIDs::drive, &ParamIDs::fall, &ParamIDs::contentionMode, &ParamIDs::level })
-        if (*candidate == id)
-            return true;
-    return false;
 }
 
 class Failure
@@ -102,7 +89,7 @@ int run (const juce::StringArray& args, const juce::File& workingDirectory,
 
     for (const auto& mod : options.modulations)
     {
-        if (! isModulatable (mod.parameterID))
+        if (! ParameterSettings::modulatableIDs().contains (mod.parameterID))
             return fail (badUsage, "parameter '" + mod.parameterID + "' cannot be modulated");
         ParameterSettings::writeModulationSlot (processor.apvts.state, mod.parameterID, mod.lfo, mod.depth, mod.direction);
     }
