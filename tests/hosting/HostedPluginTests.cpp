@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -170,27 +171,37 @@ TEST_P (HostedPluginTest, a_garbage_state_blob_leaves_the_hosted_plugin_as_it_wa
 TEST_P (HostedPluginTest, renders_like_the_processor_run_directly_where_chance_plays_no_part)
 {
     // With blend at 0 the grains, and so the random generator, never reach the output.
-    const auto state = processorStateWith ([] (QuorvelAudioProcessor& p)
+    struct Case { std::vector<std::pair<const char*, const char*>> settings; int blockSize; };
+    const Case cases[] = {
+        { { { "blend", "0" }, { "regen", "0" }, { "level", "-6" }, { "damp", "0.5" } }, blockSize },
+        { { { "blend", "0" }, { "level", "-12" }, { "contentionMode", "fold" }, { "feedbackMode", "blend" }, { "drive", "1" } }, 333 },
+    };
+
+    for (const auto& c : cases)
     {
-        set (p, "blend", "0");
-        set (p, "regen", "0");
-        set (p, "level", "-6");
-        set (p, "damp", "0.5");
-    });
+        const auto state = processorStateWith ([&c] (QuorvelAudioProcessor& p)
+        {
+            for (const auto& [id, value] : c.settings)
+                set (p, id, value);
+        });
 
-    QuorvelAudioProcessor direct;
-    direct.setStateInformation (state.getData(), (int) state.getSize());
-    ASSERT_TRUE (HostedPlugin::setProcessorState (GetParam(), plugin(), state));
+        QuorvelAudioProcessor direct;
+        direct.setStateInformation (state.getData(), (int) state.getSize());
+        auto hosted = HostedPlugin::load (GetParam(), sampleRate, c.blockSize);
+        ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+        ASSERT_TRUE (HostedPlugin::setProcessorState (GetParam(), *hosted.instance, state));
 
-    const auto input = music (1.0);
-    const auto expected = OfflineRender::renderBuffer (direct, input, sampleRate, blockSize, blockSize * 4);
-    const auto actual = OfflineRender::renderBuffer (plugin(), input, sampleRate, blockSize, blockSize * 4);
-    ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
-    ASSERT_GT (expected.getRMSLevel (0, settledSamples, expected.getNumSamples() - settledSamples), 0.01f);
+        const auto input = music (1.0);
+        const auto expected = OfflineRender::renderBuffer (direct, input, sampleRate, c.blockSize, c.blockSize * 4);
+        const auto actual = OfflineRender::renderBuffer (*hosted.instance, input, sampleRate, c.blockSize, c.blockSize * 4);
+        ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
+        ASSERT_GT (expected.getRMSLevel (0, settledSamples, expected.getNumSamples() - settledSamples), 0.01f);
 
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = settledSamples; i < expected.getNumSamples(); ++i)
-            ASSERT_NEAR (actual.getSample (ch, i), expected.getSample (ch, i), 1.0e-6f) << "channel " << ch << ", sample " << i;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = settledSamples; i < expected.getNumSamples(); ++i)
+                ASSERT_NEAR (actual.getSample (ch, i), expected.getSample (ch, i), 1.0e-6f)
+                    << "block size " << c.blockSize << ", channel " << ch << ", sample " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPluginTest, ::testing::Values (Kind::vst3, Kind::lv2), kindName);
