@@ -103,7 +103,7 @@ TEST_F (RenderToolTest, renders_a_real_wav_file_into_a_wav_at_its_rate_with_the_
     writeWav (file ("in.wav"), source (2, rate, 1.0), rate);
 
     ASSERT_EQ (runTool ({ "in.wav", "-o", "out.wav", "--tail", "0.5", "--png", "pic.png",
-                          "--set", "regen=0.3", "--set", "contentionMode=fold", "--seed", "7" }),
+                          "--set", "regen=0.3", "--set", "contentionMode=fold" }),
                RenderTool::success) << err;
     EXPECT_TRUE (err.isEmpty()) << err;
     EXPECT_TRUE (out.startsWith ("out.wav: 1.50 s at 44100 Hz, peak ")) << out;
