@@ -140,6 +140,8 @@ TEST (RenderArguments, bad_command_lines_get_one_line_naming_the_fault)
         { { "-o", "o.wav", "--mod", "size:1:0.5:sideways" }, "bad --mod" },
         { { "-o", "o.wav", "--mod", ":1" }, "bad --mod" },
         { { "-o", "same.wav", "--png", "same.wav" }, "must be a .png file" },
+        { { "in.wav", "-o", "o.wav", "--rate", "44100" }, "for the built-in source" },
+        { { "in.wav", "-o", "o.wav", "--length", "3" }, "for the built-in source" },
     };
 
     for (const auto& c : cases)

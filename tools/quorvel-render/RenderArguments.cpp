@@ -136,7 +136,7 @@ Result parse (const juce::StringArray& args, const juce::File& workingDirectory)
 {
     Result result;
     auto& o = result.options;
-    bool haveOutput = false, haveInput = false;
+    bool haveOutput = false, haveInput = false, sourceOptionGiven = false;
 
     auto fail = [&result] (const juce::String& message)
     {
@@ -258,6 +258,7 @@ Result parse (const juce::StringArray& args, const juce::File& workingDirectory)
             if (! rate || *rate < minRate || *rate > maxRate)
                 return fail ("bad --rate " + quoted (*v) + ": expected a sample rate from 8000 to 384000 Hz");
             o.sourceRate = *rate;
+            sourceOptionGiven = true;
         }
         else if (arg == "--length")
         {
@@ -268,6 +269,7 @@ Result parse (const juce::StringArray& args, const juce::File& workingDirectory)
             if (! seconds || *seconds < minSourceSeconds || *seconds > maxSourceSeconds)
                 return fail ("bad --length " + quoted (*v) + ": expected seconds from 0.1 to 600");
             o.sourceSeconds = *seconds;
+            sourceOptionGiven = true;
         }
         else if (arg == "--bits")
         {
@@ -299,6 +301,9 @@ Result parse (const juce::StringArray& args, const juce::File& workingDirectory)
 
     if (! haveOutput)
         return fail ("no output given: use -o OUTPUT.wav (see --help)");
+
+    if (haveInput && sourceOptionGiven)
+        return fail ("--rate and --length are for the built-in source; an input file keeps its own");
 
     if (! o.output.hasFileExtension ("wav"))
         return fail ("the output " + quoted (o.output.getFileName()) + " must be a .wav file");
