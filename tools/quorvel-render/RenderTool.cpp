@@ -40,6 +40,8 @@ juce::String decibels (double gain)
 {
     if (! std::isfinite (gain))
         return "not finite";
+    if (gain <= 0.0)
+        return "-inf dBFS";
     return juce::String (juce::Decibels::gainToDecibels (gain, -150.0), 1) + " dBFS";
 }
 
