@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs the built plug-ins into the user's plug-in folders and says where they went.
+# Installs the built plug-ins into the user's plug-in folders, renders a short demo through the
+# effect with the render tool's built-in source, and says where everything went.
 set -euo pipefail
 
 build_dir="${1:-build}"
+demo_dir="${DEMO_DIR:-demo-output}"
 artefacts="$build_dir/Quorvel_artefacts/Release"
 [ -d "$artefacts" ] || artefacts="$(find "$build_dir/Quorvel_artefacts" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
 
@@ -16,6 +18,25 @@ cp -R "$artefacts/VST3/Quorvel.vst3" "$vst3_dir/"
 cp -R "$artefacts/LV2/Quorvel.lv2" "$lv2_dir/"
 install -m 755 "$artefacts/Standalone/Quorvel" "$bin_dir/Quorvel"
 
+# Renders: name, then the tool's settings. The same seed every time, so a demo is repeatable.
+render="$build_dir/tools/quorvel-render/quorvel-render"
+mkdir -p "$demo_dir"
+renders=(
+  "01-defaults|"
+  "02-cloud|--set size=600 --set density=120 --set spray=0.9 --set blend=0.7 --set regen=0.5"
+  "03-reverse-fold|--set reverse=0.6 --set contentionMode=fold --set drive=0.7 --set regen=0.8"
+  "04-falling|--set fall=-0.7 --set size=180 --set density=40 --set damp=0.3 --set blend=0.6"
+  "05-modulated|--set lfo1Rate=0.3 --set lfo2Shape=random --set lfo2Sync=on --set lfo2Div=1/8 --mod size:1:0.6:bipolar --mod density:2:0.5 --mod reverse:2:0.8:up"
+)
+
+for entry in "${renders[@]}"; do
+  name="${entry%%|*}"
+  settings="${entry#*|}"
+  # shellcheck disable=SC2086 # the settings are separate words on purpose
+  "$render" -o "$demo_dir/$name.wav" --png "$demo_dir/$name.png" --length 8 --tail 6 --seed 1 $settings
+done
+
 echo "VST3 plug-in:  $vst3_dir/Quorvel.vst3"
 echo "LV2 plug-in:   $lv2_dir/Quorvel.lv2"
 echo "Standalone:    $bin_dir/Quorvel"
+echo "Demo renders:  $(cd "$demo_dir" && pwd) (${#renders[@]} WAV files, each with its PNG)"

@@ -81,7 +81,7 @@ private:
     //============================================================================== audio engine
 public:
     // Fixes the grain random sequence so that renders are reproducible; it is seeded randomly otherwise.
-    void seedGrainRandom (juce::int64 seed) noexcept { pipeline.setRandomSeed (seed); }
+    void setRandomSeed (juce::int64 seed) noexcept { pipeline.setRandomSeed (seed); }
     const BlockPipeline& getPipeline() const noexcept { return pipeline; }
 
 private:

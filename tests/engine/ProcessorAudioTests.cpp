@@ -23,7 +23,7 @@ struct ProcessorAudio : ::testing::Test
         layout.inputBuses.add (in);
         layout.outputBuses.add (out);
         ASSERT_TRUE (processor.setBusesLayout (layout));
-        processor.seedGrainRandom (8);
+        processor.setRandomSeed (8);
         processor.prepareToPlay (fs, blockSize);
     }
 
@@ -177,7 +177,7 @@ TEST_F (ProcessorAudio, a_seeded_processor_renders_reproducibly)
     const auto render = [] (juce::int64 seed)
     {
         QuorvelAudioProcessor p;
-        p.seedGrainRandom (seed);
+        p.setRandomSeed (seed);
         p.prepareToPlay (fs, blockSize);
         p.apvts.getParameter (ParamIDs::blend)->setValueNotifyingHost (1.0f);
         juce::Random in (1);

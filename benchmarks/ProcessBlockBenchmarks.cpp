@@ -1,0 +1,71 @@
+#include "DemoSource.h"
+#include "OfflineRender.h"
+#include "ParameterSettings.h"
+
+#include "core/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr int blockSize = 512;
+constexpr double warmUpSeconds = 6.0; // fills the five-second memory and lets feedback build
+constexpr double sourceSeconds = 8.0;
+
+enum class Settings { defaults, heaviest };
+
+// processBlock on stereo music, looped; "xRealTime" is seconds of audio per second of CPU.
+void processBlock (benchmark::State& state, double sampleRate, Settings settings)
+{
+    QuorvelAudioProcessor processor;
+    if (settings == Settings::heaviest)
+        ParameterSettings::applyHeaviest (processor, processor.apvts.state);
+
+    OfflineRender::seed (processor, 1);
+    if (! OfflineRender::prepare (processor, 2, sampleRate, blockSize))
+    {
+        state.SkipWithError ("stereo layout refused");
+        return;
+    }
+
+    const auto source = DemoSource::make (sampleRate, sourceSeconds, 1);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    int position = 0;
+
+    auto nextBlock = [&]
+    {
+        if (position + blockSize > source.getNumSamples())
+            position = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, source, ch, position, blockSize);
+        position += blockSize;
+        processor.processBlock (buffer, midi);
+    };
+
+    for (int i = 0; i < (int) (warmUpSeconds * sampleRate) / blockSize; ++i)
+        nextBlock();
+
+    for (auto _ : state)
+    {
+        nextBlock();
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["xRealTime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                      benchmark::Counter::kIsRate);
+}
+} // namespace
+
+BENCHMARK_CAPTURE (processBlock, defaults_48k, 48000.0, Settings::defaults)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (processBlock, heaviest_48k, 48000.0, Settings::heaviest)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (processBlock, defaults_96k, 96000.0, Settings::defaults)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (processBlock, heaviest_96k, 96000.0, Settings::heaviest)->Unit (benchmark::kMicrosecond);
+
+// TODO: per-stage benchmarks once the engine's units are in:
+//  - grain rendering, per grain-sample: a grain engine that can be prepared on its own (rate,
+//    channels, memory filled with noise), told to start N grains of a given size, and rendered
+//    one sample at a time, so the time divides by N × samples;
+//  - the feedback loop, per sample: FeedbackLoop::prepare (rate) and
+//    FeedbackLoop::processSample (channel, input, damp, drive, mode), for each contention mode.

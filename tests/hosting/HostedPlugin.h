@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// The built VST3 and LV2, loaded through JUCE's own plug-in hosting as a host would.
+namespace HostedPlugin
+{
+enum class Kind { vst3, lv2 };
+
+const char* nameOf (Kind);
+
+struct Loaded
+{
+    std::unique_ptr<juce::AudioPluginFormat> format; // outlives the instance
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::String error;
+};
+
+Loaded load (Kind, double sampleRate, int blockSize);
+
+// Hands the hosted plug-in a state blob made by the processor itself, wrapped the way the
+// format carries it (the VST3 component state, the LV2 state string). False when the
+// hosted state has no place for it.
+bool setProcessorState (Kind, juce::AudioPluginInstance&, const juce::MemoryBlock& processorState);
+
+// The processor's own state blob inside a hosted plug-in's state; empty when there is none.
+juce::MemoryBlock processorStateOf (Kind, const juce::MemoryBlock& hostedState);
+
+// The hosted parameters without the bypass switch a format wrapper may add.
+juce::Array<juce::AudioProcessorParameter*> pluginParameters (juce::AudioPluginInstance&);
+} // namespace HostedPlugin

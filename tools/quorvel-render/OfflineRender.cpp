@@ -1,0 +1,120 @@
+#include "OfflineRender.h"
+
+#include <cmath>
+
+namespace OfflineRender
+{
+namespace
+{
+constexpr int outputChannels = 2;
+}
+
+bool prepare (juce::AudioProcessor& processor, int inputChannels, double sampleRate, int blockSize)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (inputChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+
+    if (! processor.setBusesLayout (layout))
+        return false;
+
+    processor.setNonRealtime (true);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+    return true;
+}
+
+Stats run (juce::AudioProcessor& processor, const Job& job, bool& completed)
+{
+    Stats stats;
+    stats.sampleRate = job.sampleRate;
+    stats.channels = outputChannels;
+    completed = true;
+
+    const auto bufferChannels = juce::jmax (outputChannels, job.inputChannels);
+    juce::AudioBuffer<float> storage (bufferChannels, juce::jmax (1, job.blockSize));
+    juce::MidiBuffer midi;
+    double sumOfSquares = 0.0;
+
+    const auto total = job.inputLength + job.tailLength;
+    for (juce::int64 position = 0; position < total; position += job.blockSize)
+    {
+        const auto n = (int) juce::jmin ((juce::int64) job.blockSize, total - position);
+        juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), bufferChannels, n);
+        block.clear();
+
+        if (position < job.inputLength && job.readInput)
+            job.readInput (block, position, (int) juce::jmin ((juce::int64) n, job.inputLength - position));
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        processor.processBlock (block, midi);
+        stats.processSeconds += (juce::Time::getMillisecondCounterHiRes() - started) * 0.001;
+        midi.clear();
+
+        for (int ch = 0; ch < outputChannels; ++ch)
+        {
+            const auto* data = block.getReadPointer (ch);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto magnitude = std::abs (data[i]);
+                // NaN fails every comparison, so count it as a full-scale peak rather than hide it.
+                if (! (magnitude <= stats.peak))
+                    stats.peak = std::isfinite (magnitude) ? magnitude : std::numeric_limits<float>::infinity();
+                sumOfSquares += (double) data[i] * (double) data[i];
+            }
+        }
+        stats.samples += n;
+
+        juce::AudioBuffer<float> outputs (storage.getArrayOfWritePointers(), outputChannels, n);
+        if (job.writeOutput && ! job.writeOutput (outputs))
+        {
+            completed = false;
+            break;
+        }
+
+        if (job.progress)
+            job.progress ((double) (position + n) / (double) total);
+    }
+
+    if (stats.samples > 0)
+        stats.rms = std::sqrt (sumOfSquares / (double) (stats.samples * outputChannels));
+    return stats;
+}
+
+juce::AudioBuffer<float> renderBuffer (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input,
+                                       double sampleRate, int blockSize, int tailSamples)
+{
+    const auto inputChannels = juce::jlimit (1, 2, input.getNumChannels());
+    juce::AudioBuffer<float> output (outputChannels, input.getNumSamples() + tailSamples);
+    output.clear();
+
+    if (! prepare (processor, inputChannels, sampleRate, blockSize))
+        return {};
+
+    Job job;
+    job.inputChannels = inputChannels;
+    job.sampleRate = sampleRate;
+    job.blockSize = blockSize;
+    job.inputLength = input.getNumSamples();
+    job.tailLength = tailSamples;
+
+    job.readInput = [&input, inputChannels] (juce::AudioBuffer<float>& block, juce::int64 position, int n)
+    {
+        for (int ch = 0; ch < inputChannels; ++ch)
+            block.copyFrom (ch, 0, input, ch, (int) position, n);
+    };
+
+    int written = 0;
+    job.writeOutput = [&output, &written] (const juce::AudioBuffer<float>& block)
+    {
+        for (int ch = 0; ch < outputChannels; ++ch)
+            output.copyFrom (ch, written, block, ch, 0, block.getNumSamples());
+        written += block.getNumSamples();
+        return true;
+    };
+
+    bool completed = false;
+    run (processor, job, completed);
+    return output;
+}
+} // namespace OfflineRender

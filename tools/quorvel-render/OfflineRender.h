@@ -1,0 +1,81 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+// Drives any audio processor offline, block by block: the render tool, the tests and the
+// hosted-plug-in tests all use it, so they feed a processor the same way.
+namespace OfflineRender
+{
+struct Stats
+{
+    juce::int64 samples = 0;       // per channel
+    double sampleRate = 0.0;
+    int channels = 0;
+    float peak = 0.0f;             // largest magnitude, linear
+    double rms = 0.0;              // over all channels, linear
+    double processSeconds = 0.0;   // wall-clock time spent in processBlock
+
+    double seconds() const noexcept { return sampleRate > 0.0 ? (double) samples / sampleRate : 0.0; }
+    double realTimeFactor() const noexcept { return processSeconds > 0.0 ? seconds() / processSeconds : 0.0; }
+};
+
+struct Job
+{
+    int inputChannels = 2;        // 1 or 2: a mono input feeds both outputs
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    juce::int64 inputLength = 0;  // samples read through readInput
+    juce::int64 tailLength = 0;   // silent samples processed after the input
+
+    // Fills channels [0, inputChannels) of `block` with numSamples input samples from `position`.
+    std::function<void (juce::AudioBuffer<float>& block, juce::int64 position, int numSamples)> readInput;
+
+    // Takes each processed block (two output channels). Returning false stops the render.
+    std::function<bool (const juce::AudioBuffer<float>& block)> writeOutput;
+
+    // Fraction done, called after every block.
+    std::function<void (double fraction)> progress;
+};
+
+// Asks for mono or stereo in, stereo out, sets the rate and block size, and prepares.
+// False when the processor refuses the layout.
+bool prepare (juce::AudioProcessor&, int inputChannels, double sampleRate, int blockSize);
+
+// Runs a prepared processor over the whole job. `completed` is false when writeOutput stopped it.
+Stats run (juce::AudioProcessor&, const Job&, bool& completed);
+
+// Prepares, then renders a whole buffer plus tailSamples of silence; returns the two output channels.
+juce::AudioBuffer<float> renderBuffer (juce::AudioProcessor&, const juce::AudioBuffer<float>& input,
+                                       double sampleRate, int blockSize, int tailSamples = 0);
+
+//==============================================================================
+// The grain generator is seeded randomly at construction; a processor that offers
+// `void setRandomSeed (juce::int64)` can be made repeatable. Detected at compile time so
+// this builds before and after the engine provides it.
+template <typename Processor, typename = void>
+struct HasRandomSeed : std::false_type {};
+
+template <typename Processor>
+struct HasRandomSeed<Processor, std::void_t<decltype (std::declval<Processor&>().setRandomSeed (juce::int64 {}))>>
+    : std::true_type {};
+
+// Returns false when the processor cannot be seeded.
+template <typename Processor>
+bool seed (Processor& processor, juce::int64 seedValue)
+{
+    if constexpr (HasRandomSeed<Processor>::value)
+    {
+        processor.setRandomSeed (seedValue);
+        return true;
+    }
+    else
+    {
+        juce::ignoreUnused (processor, seedValue);
+        return false;
+    }
+}
+} // namespace OfflineRender

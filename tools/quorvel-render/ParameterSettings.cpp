@@ -1,0 +1,244 @@
+#include "ParameterSettings.h"
+
+#include "RenderArguments.h"
+
+#include "core/ParamIDs.h"
+
+#include <cmath>
+
+namespace ParameterSettings
+{
+namespace
+{
+const juce::Identifier modMatrixType { "MODMATRIX" };
+
+juce::String quoted (const juce::String& s) { return "'" + s + "'"; }
+
+bool showsPercent (juce::RangedAudioParameter& param)
+{
+    return param.getText (param.getValue(), 0).trim().endsWith ("%");
+}
+
+juce::String formatNumber (double value)
+{
+    // Enough digits for the ranges used here, without trailing zeros.
+    auto text = juce::String (value, 4);
+    if (text.containsChar ('.'))
+        text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    return text;
+}
+
+juce::String rangeText (juce::RangedAudioParameter& param)
+{
+    const auto& range = param.getNormalisableRange();
+    auto text = formatNumber (range.start) + " to " + formatNumber (range.end);
+    if (param.getLabel().isNotEmpty())
+        text << " " << param.getLabel();
+    if (showsPercent (param))
+        text << " (or " << formatNumber (range.start * 100.0) << " % to " << formatNumber (range.end * 100.0) << " %)";
+    return text;
+}
+
+void setPlain (juce::RangedAudioParameter& param, float plainValue)
+{
+    param.setValueNotifyingHost (param.convertTo0to1 (plainValue));
+}
+
+// Splits "500 ms" into 500 and "ms"; nullopt when the text does not start with a number.
+std::optional<std::pair<double, juce::String>> splitLeadingNumber (const juce::String& text)
+{
+    int end = 0;
+    while (end < text.length() && juce::String ("0123456789+-.eE").containsChar (text[end]))
+        ++end;
+
+    // "e" ends a number only when digits follow it; otherwise it starts the unit.
+    while (end > 0 && (text[end - 1] == 'e' || text[end - 1] == 'E'))
+        --end;
+
+    const auto number = RenderArguments::parseNumber (text.substring (0, end));
+    if (! number)
+        return std::nullopt;
+    return std::make_pair (*number, text.substring (end).trim());
+}
+
+juce::String applyChoice (juce::AudioParameterChoice& param, const juce::String& id, const juce::String& text)
+{
+    // Texts first: "1" on a division is the choice named 1, not index 1.
+    for (int i = 0; i < param.choices.size(); ++i)
+    {
+        if (param.choices[i].equalsIgnoreCase (text))
+        {
+            setPlain (param, (float) i);
+            return {};
+        }
+    }
+
+    if (const auto index = RenderArguments::parseNumber (text))
+    {
+        if (*index == std::floor (*index) && *index >= 0.0 && *index < (double) param.choices.size())
+        {
+            setPlain (param, (float) *index);
+            return {};
+        }
+    }
+
+    return "bad value " + quoted (text) + " for " + id + ": expected one of " + param.choices.joinIntoString (", ");
+}
+
+juce::String applyBool (juce::AudioParameterBool& param, const juce::String& id, const juce::String& text)
+{
+    const auto t = text.toLowerCase();
+    if (t == "on" || t == "true" || t == "yes" || t == "1")
+    {
+        setPlain (param, 1.0f);
+        return {};
+    }
+    if (t == "off" || t == "false" || t == "no" || t == "0")
+    {
+        setPlain (param, 0.0f);
+        return {};
+    }
+    return "bad value " + quoted (text) + " for " + id + ": expected on or off";
+}
+
+juce::String applyNumber (juce::RangedAudioParameter& param, const juce::String& id, const juce::String& text)
+{
+    const auto expected = ": expected " + rangeText (param);
+    const auto split = splitLeadingNumber (text);
+    if (! split)
+        return "bad value " + quoted (text) + " for " + id + expected;
+
+    auto value = split->first;
+    const auto& unit = split->second;
+
+    if (unit.isEmpty() || (param.getLabel().isNotEmpty() && unit.equalsIgnoreCase (param.getLabel())))
+    {
+        // already in the parameter's own units
+    }
+    else if (unit == "%" && showsPercent (param))
+    {
+        value *= 0.01;
+    }
+    else
+    {
+        return "bad value " + quoted (text) + " for " + id + expected;
+    }
+
+    const auto& range = param.getNormalisableRange();
+    const auto tolerance = 1.0e-6 * (double) (range.end - range.start);
+    if (value < (double) range.start - tolerance || value > (double) range.end + tolerance)
+        return "value " + quoted (text) + " for " + id + " is out of range" + expected;
+
+    setPlain (param, (float) juce::jlimit ((double) range.start, (double) range.end, value));
+    return {};
+}
+} // namespace
+
+juce::RangedAudioParameter* find (juce::AudioProcessor& processor, const juce::String& parameterID)
+{
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (ranged->getParameterID() == parameterID)
+                return ranged;
+    return nullptr;
+}
+
+juce::String apply (juce::AudioProcessor& processor, const juce::String& parameterID, const juce::String& value)
+{
+    auto* param = find (processor, parameterID);
+    if (param == nullptr)
+    {
+        for (auto* p : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                if (ranged->getParameterID().equalsIgnoreCase (parameterID))
+                    return "unknown parameter " + quoted (parameterID) + " (did you mean " + ranged->getParameterID() + "?)";
+
+        return "unknown parameter " + quoted (parameterID) + " (--list-params lists them)";
+    }
+
+    const auto text = value.trim();
+    if (text.isEmpty())
+        return "no value given for " + parameterID;
+
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (param))
+        return applyChoice (*choice, parameterID, text);
+
+    if (auto* toggle = dynamic_cast<juce::AudioParameterBool*> (param))
+        return applyBool (*toggle, parameterID, text);
+
+    return applyNumber (*param, parameterID, text);
+}
+
+void writeModulationSlot (juce::ValueTree& state, const juce::String& parameterID, int lfo,
+                          float depth, int direction, juce::UndoManager* undoManager)
+{
+    auto matrix = state.getChildWithName (modMatrixType);
+    if (! matrix.isValid())
+    {
+        matrix = juce::ValueTree (modMatrixType);
+        state.appendChild (matrix, nullptr);
+    }
+
+    // Slot keys are the parameter ID + "_lfo" + n + "_" + field.
+    const auto prefix = parameterID + "_lfo" + juce::String (juce::jlimit (1, 4, lfo)) + "_";
+    matrix.setProperty (prefix + "enabled", true, undoManager);
+    matrix.setProperty (prefix + "depth", (double) depth, undoManager);
+    matrix.setProperty (prefix + "dir", direction, undoManager);
+}
+
+const juce::StringArray& modulatableIDs()
+{
+    // TODO: read AssignableParams::all() once the modulation code is in; this copies its order.
+    static const juce::StringArray ids { ParamIDs::size, ParamIDs::density, ParamIDs::spray, ParamIDs::regen,
+                                         ParamIDs::blend, ParamIDs::reverse, ParamIDs::feedbackMode, ParamIDs::damp,
+                                         ParamIDs::drive, ParamIDs::fall, ParamIDs::contentionMode, ParamIDs::level };
+    return ids;
+}
+
+void applyHeaviest (juce::AudioProcessor& processor, juce::ValueTree& state)
+{
+    static const std::pair<const char*, const char*> settings[] = {
+        { "size", "1000" }, { "density", "300" }, { "fall", "1" }, { "reverse", "0.5" },
+        { "drive", "1" }, { "contentionMode", "fold" }, { "regen", "1" }, { "spray", "1" },
+        { "lfo1Rate", "20" }, { "lfo2Shape", "triangle" }, { "lfo3Shape", "square" }, { "lfo4Shape", "random" },
+        { "lfo1Chaos", "1" }, { "lfo2Chaos", "1" }, { "lfo3Chaos", "1" }, { "lfo4Chaos", "1" },
+        { "lfo1Depth", "1" }, { "lfo2Depth", "1" }, { "lfo3Depth", "1" }, { "lfo4Depth", "1" },
+    };
+
+    for (const auto& [id, value] : settings)
+    {
+        const auto error = apply (processor, id, value);
+        jassertquiet (error.isEmpty());
+    }
+
+    for (const auto& id : modulatableIDs())
+        for (int lfo = 1; lfo <= 4; ++lfo)
+            writeModulationSlot (state, id, lfo, 1.0f, 2);
+}
+
+juce::String describeAll (juce::AudioProcessor& processor)
+{
+    juce::String text;
+    for (auto* p : processor.getParameters())
+    {
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (param == nullptr)
+            continue;
+
+        text << param->getParameterID().paddedRight (' ', 16) << " ";
+
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (param))
+            text << "one of " << choice->choices.joinIntoString (", ");
+        else if (dynamic_cast<juce::AudioParameterBool*> (param) != nullptr)
+            text << "on or off";
+        else
+            text << rangeText (*param);
+
+        auto defaultText = param->getText (param->getDefaultValue(), 0);
+        if (param->getLabel().isNotEmpty())
+            defaultText << " " << param->getLabel();
+        text << "; default " << defaultText << "  [" << param->getName (64) << "]\n";
+    }
+    return text;
+}
+} // namespace ParameterSettings
