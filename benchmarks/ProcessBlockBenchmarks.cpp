@@ -21,7 +21,7 @@ void processBlock (benchmark::State& state, double sampleRate, Settings settings
     if (settings == Settings::heaviest)
         ParameterSettings::applyHeaviest (processor, processor.apvts.state);
 
-    OfflineRender::seed (processor, 1);
+    processor.setRandomSeed (1);
     if (! OfflineRender::prepare (processor, 2, sampleRate, blockSize))
     {
         state.SkipWithError ("stereo layout refused");

@@ -52,30 +52,4 @@ Stats run (juce::AudioProcessor&, const Job&, bool& completed);
 juce::AudioBuffer<float> renderBuffer (juce::AudioProcessor&, const juce::AudioBuffer<float>& input,
                                        double sampleRate, int blockSize, int tailSamples = 0);
 
-//==============================================================================
-// The grain generator is seeded randomly at construction; a processor that offers
-// `void setRandomSeed (juce::int64)` can be made repeatable. Detected at compile time so
-// this builds before and after the engine provides it.
-template <typename Processor, typename = void>
-struct HasRandomSeed : std::false_type {};
-
-template <typename Processor>
-struct HasRandomSeed<Processor, std::void_t<decltype (std::declval<Processor&>().setRandomSeed (juce::int64 {}))>>
-    : std::true_type {};
-
-// Returns false when the processor cannot be seeded.
-template <typename Processor>
-bool seed (Processor& processor, juce::int64 seedValue)
-{
-    if constexpr (HasRandomSeed<Processor>::value)
-    {
-        processor.setRandomSeed (seedValue);
-        return true;
-    }
-    else
-    {
-        juce::ignoreUnused (processor, seedValue);
-        return false;
-    }
-}
 } // namespace OfflineRender

@@ -153,8 +153,8 @@ int run (const juce::StringArray& args, const juce::File& workingDirectory,
         stream.release(); // the writer owns it now
     }
 
-    if (options.seed && ! OfflineRender::seed (processor, *options.seed))
-        err << "quorvel-render: note: this build cannot seed the grain generator, so --seed changes nothing\n";
+    if (options.seed)
+        processor.setRandomSeed (*options.seed);
 
     if (! OfflineRender::prepare (processor, inputChannels, sampleRate, options.blockSize))
         return fail (failed, "the processor refused a " + juce::String (inputChannels) + "-channel input");
