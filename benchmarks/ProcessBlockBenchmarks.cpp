@@ -62,10 +62,3 @@ BENCHMARK_CAPTURE (processBlock, defaults_48k, 48000.0, Settings::defaults)->Uni
 BENCHMARK_CAPTURE (processBlock, heaviest_48k, 48000.0, Settings::heaviest)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlock, defaults_96k, 96000.0, Settings::defaults)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlock, heaviest_96k, 96000.0, Settings::heaviest)->Unit (benchmark::kMicrosecond);
-
-// TODO: per-stage benchmarks once the engine's units are in:
-//  - grain rendering, per grain-sample: a grain engine that can be prepared on its own (rate,
-//    channels, memory filled with noise), told to start N grains of a given size, and rendered
-//    one sample at a time, so the time divides by N × samples;
-//  - the feedback loop, per sample: FeedbackLoop::prepare (rate) and
-//    FeedbackLoop::processSample (channel, input, damp, drive, mode), for each contention mode.

@@ -1,0 +1,104 @@
+// The two hot stages on their own: grain rendering per grain-sample and the feedback loop per sample.
+#include "engine/FeedbackLoop.h"
+#include "engine/GrainEngine.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+// Grains long enough that none retires while the benchmark runs, so the pool stays full.
+constexpr double endlessGrain = 1.0e12;
+
+void fillMemory (GrainEngine& engine)
+{
+    juce::Random noise (7);
+    const auto length = engine.getMemory().getLength();
+    for (int i = 0; i < length; ++i)
+    {
+        engine.record (0, noise.nextFloat() * 2.0f - 1.0f, 0.0f);
+        engine.record (1, noise.nextFloat() * 2.0f - 1.0f, 0.0f);
+        engine.advanceWriteHead();
+    }
+}
+
+// args: number of active grains, 1 for the scalar path.
+void grainRendering (benchmark::State& state)
+{
+    const auto numGrains = (int) state.range (0);
+    const auto scalarOnly = state.range (1) != 0;
+
+    GrainEngine engine;
+    engine.setRandomSeed (1);
+    engine.prepare (sampleRate, (int) std::ceil (5.0 * sampleRate), 2);
+    engine.setScalarRendering (scalarOnly);
+    fillMemory (engine);
+
+    juce::Random random (3);
+    for (int i = 0; i < numGrains; ++i)
+    {
+        Grain grain;
+        grain.position = -random.nextDouble() * 4.0 * sampleRate;
+        grain.increment = std::pow (2.0, random.nextDouble() * 4.0 - 2.0);
+        grain.reversed = random.nextBool();
+        grain.length = endlessGrain;
+        grain.gainL = random.nextFloat();
+        grain.gainR = 1.0f - grain.gainL;
+        engine.addGrain (grain);
+    }
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < blockSize; ++i)
+        {
+            float left = 0.0f, right = 0.0f;
+            engine.render (left, right);
+            sum += left + right;
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+
+    const auto grainSamples = (double) state.iterations() * blockSize * numGrains;
+    state.counters["grainSamples"] = benchmark::Counter (grainSamples, benchmark::Counter::kIsRate);
+    state.counters["nsPerGrainSample"] = benchmark::Counter (grainSamples,
+                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel (engine.isVectorised() ? "avx2" : "scalar");
+}
+
+// arg: contention mode index.
+void feedbackLoop (benchmark::State& state)
+{
+    const auto mode = (ContentionMode) state.range (0);
+    FeedbackLoop loop;
+    loop.prepare (sampleRate);
+    loop.reset();
+
+    juce::Random noise (5);
+    std::vector<float> input (blockSize);
+    for (auto& x : input)
+        x = noise.nextFloat() * 2.0f - 1.0f;
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < blockSize; ++i)
+        {
+            sum += loop.processSample (0, input[(size_t) i], -0.42f, 0.8f, mode);
+            sum += loop.processSample (1, input[(size_t) (blockSize - 1 - i)], -0.42f, 0.8f, mode);
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+
+    // Two channels per stereo sample: xRealTime is stereo audio seconds per CPU second.
+    state.counters["xRealTime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                      benchmark::Counter::kIsRate);
+    state.counters["nsPerSample"] = benchmark::Counter ((double) state.iterations() * blockSize * 2,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK (grainRendering)->ArgsProduct ({ { 16, 128, 512 }, { 0, 1 } })->ArgNames ({ "grains", "scalar" })->Unit (benchmark::kMicrosecond);
+BENCHMARK (feedbackLoop)->DenseRange (0, 2)->ArgName ("mode")->Unit (benchmark::kMicrosecond);
