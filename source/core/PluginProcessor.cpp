@@ -21,12 +21,15 @@ QuorvelAudioProcessor::QuorvelAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, &undoManager, "PARAMETERS", Parameters::createParameterLayout())
+      apvts (*this, &undoManager, "PARAMETERS", Parameters::createParameterLayout()),
+      presetManager (apvts)
 {
     for (auto& flag : gestureOpen)
         flag.store (false);
 
     apvts.state.addListener (this);
+
+    presetManager.applyState = [this] (const juce::ValueTree& tree) { loadStateTree (tree, true); };
 
     migrateState();
     startTimer (undoGroupingIntervalMs);
