@@ -2,6 +2,8 @@
 
 #include "core/StateXml.h"
 
+#include <cmath>
+
 namespace AppSettings
 {
 namespace
@@ -87,7 +89,9 @@ bool save (double windowSize, bool stfuOnLoad)
 
 double readWindowSize()
 {
-    return open()->getDoubleValue (Keys::windowSize, defaultWindowSize);
+    // A hand-edited "nan" or "inf" must not reach the editor's size.
+    const auto value = open()->getDoubleValue (Keys::windowSize, defaultWindowSize);
+    return std::isfinite (value) ? value : defaultWindowSize;
 }
 
 bool readStfuOnLoad()
