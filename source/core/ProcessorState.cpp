@@ -37,26 +37,6 @@ void removeNonFiniteProperties (juce::ValueTree& node)
     }
 }
 
-// A "nan" or "inf" in a saved state reads as its default instead of reaching the audio thread.
-void removeNonFiniteNumbers (juce::ValueTree& state)
-{
-    if (isNonFiniteNumber (state.getProperty (PresetManager::uiScaleProp, 0.0)))
-        state.removeProperty (PresetManager::uiScaleProp, nullptr);
-
-    for (auto child : state)
-    {
-        if (child.hasType (paramType))
-        {
-            if (isNonFiniteNumber (child.getProperty (paramValueProp, 0.0)))
-                child.removeProperty (paramValueProp, nullptr);
-        }
-        else if (child.hasType (modMatrixType) || child.hasType (ParamIDs::randomStepsTree))
-        {
-            removeNonFiniteProperties (child);
-        }
-    }
-}
-
 bool hasParamChild (const juce::ValueTree& state, const juce::String& paramID)
 {
     for (const auto& child : state)
@@ -64,6 +44,29 @@ bool hasParamChild (const juce::ValueTree& state, const juce::String& paramID)
             return true;
 
     return false;
+}
+
+void sanitiseIncoming (juce::ValueTree& state, juce::AudioProcessorValueTreeState& apvts)
+{
+    // A "nan" or "inf" in a saved state reads as its default instead of reaching the audio
+    // thread or the editor.
+    if (isNonFiniteNumber (state.getProperty (PresetManager::uiScaleProp, 0.0)))
+        state.removeProperty (PresetManager::uiScaleProp, nullptr);
+
+    for (auto child : state)
+    {
+        if (child.hasType (paramType))
+        {
+            // Written out, so the next saved state says what the parameter holds.
+            if (auto* param = apvts.getParameter (child.getProperty (paramIdProp).toString()))
+                if (isNonFiniteNumber (child.getProperty (paramValueProp, std::nan (""))))
+                    child.setProperty (paramValueProp, param->convertFrom0to1 (param->getDefaultValue()), nullptr);
+        }
+        else if (child.hasType (modMatrixType) || child.hasType (ParamIDs::randomStepsTree))
+        {
+            removeNonFiniteProperties (child);
+        }
+    }
 }
 } // namespace
 
@@ -117,7 +120,7 @@ void QuorvelAudioProcessor::loadStateTree (const juce::ValueTree& tree, bool fro
     // file would otherwise be saved back with a type that no restore accepts.
     juce::ValueTree incoming (apvts.state.getType());
     incoming.copyPropertiesAndChildrenFrom (tree, nullptr);
-    removeNonFiniteNumbers (incoming);
+    sanitiseIncoming (incoming, apvts);
 
     // JUCE resets a parameter whose child is missing to its default; a state that does not
     // mention a parameter leaves it as it is.
