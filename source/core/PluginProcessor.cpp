@@ -21,13 +21,16 @@ QuorvelAudioProcessor::QuorvelAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, &undoManager, "PARAMETERS", Parameters::createParameterLayout())
+      apvts (*this, &undoManager, "PARAMETERS", Parameters::createParameterLayout()),
+      presetManager (apvts)
 {
     for (auto& flag : gestureOpen)
         flag.store (false);
 
     apvts.state.addListener (this);
 
+    refreshSnapshots();
+    presetManager.applyState = [this] (const juce::ValueTree& tree) { loadStateTree (tree, true); };
     cacheEngineParameters();
     migrateState();
     startTimer (undoGroupingIntervalMs);

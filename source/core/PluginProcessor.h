@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "presets/PresetManager.h"
+
 #include <array>
 #include <atomic>
 
@@ -44,6 +46,10 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // Replaces the whole state with tree: a host restore, or a preset when fromPreset is true
+    // (which keeps the editor scale and may ask for the memory to be cleared).
+    void loadStateTree (const juce::ValueTree& tree, bool fromPreset);
+
     //==============================================================================
     static constexpr int maxTrackedGestures = 128;
     static constexpr int undoGroupingIntervalMs = 125;
@@ -60,6 +66,7 @@ public:
 
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
+    PresetManager presetManager;
     std::atomic<bool> silenceRequest { false };
 
 private:

@@ -2,15 +2,78 @@
 #include "core/PluginProcessor.h"
 
 #include "core/ParamIDs.h"
+#include "core/StateXml.h"
+#include "presets/AppSettings.h"
+
+#include <cmath>
 
 namespace
 {
 constexpr int currentStateVersion = 1;
+
+// JUCE's copyXmlToBinary layout: magic, little-endian text length, text, a zero byte.
+constexpr juce::uint32 blobMagic = 0x21324356; // "VC2!"
+constexpr int blobHeaderBytes = 8;
+constexpr int minimumBlobBytes = blobHeaderBytes + 1;
+
+const juce::Identifier paramType { "PARAM" };
+const juce::Identifier paramIdProp { "id" };
+const juce::Identifier paramValueProp { "value" };
+const juce::Identifier modMatrixType { "MODMATRIX" };
+
+bool isNonFiniteNumber (const juce::var& value)
+{
+    return ! std::isfinite ((double) value);
 }
+
+void removeNonFiniteProperties (juce::ValueTree& node)
+{
+    for (int i = node.getNumProperties(); --i >= 0;)
+    {
+        const auto name = node.getPropertyName (i);
+
+        if (isNonFiniteNumber (node.getProperty (name)))
+            node.removeProperty (name, nullptr);
+    }
+}
+
+bool hasParamChild (const juce::ValueTree& state, const juce::String& paramID)
+{
+    for (const auto& child : state)
+        if (child.hasType (paramType) && child.getProperty (paramIdProp).toString() == paramID)
+            return true;
+
+    return false;
+}
+
+void sanitiseIncoming (juce::ValueTree& state, juce::AudioProcessorValueTreeState& apvts)
+{
+    // A "nan" or "inf" in a saved state reads as its default instead of reaching the audio
+    // thread or the editor.
+    if (isNonFiniteNumber (state.getProperty (PresetManager::uiScaleProp, 0.0)))
+        state.removeProperty (PresetManager::uiScaleProp, nullptr);
+
+    for (auto child : state)
+    {
+        if (child.hasType (paramType))
+        {
+            // Written out, so the next saved state says what the parameter holds.
+            if (auto* param = apvts.getParameter (child.getProperty (paramIdProp).toString()))
+                if (isNonFiniteNumber (child.getProperty (paramValueProp, std::nan (""))))
+                    child.setProperty (paramValueProp, param->convertFrom0to1 (param->getDefaultValue()), nullptr);
+        }
+        else if (child.hasType (modMatrixType) || child.hasType (ParamIDs::randomStepsTree))
+        {
+            removeNonFiniteProperties (child);
+        }
+    }
+}
+} // namespace
 
 void QuorvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = apvts.copyState();
+    const auto state = apvts.copyState();
+
     if (! state.isValid())
         return;
 
@@ -20,16 +83,79 @@ void QuorvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuorvelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    if (data == nullptr || sizeInBytes < minimumBlobBytes)
+        return;
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != blobMagic)
+        return;
+
+    const auto storedLength = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (storedLength <= 0)
+        return;
+
+    const auto available = (size_t) sizeInBytes - blobHeaderBytes;
+    const auto xml = StateXml::parse (bytes + blobHeaderBytes, std::min ((size_t) storedLength, available));
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return;
+
+    loadStateTree (juce::ValueTree::fromXml (*xml), false);
+
+    presetManager.selectAfterRestore (apvts.state.getProperty (PresetManager::currentPresetProp).toString());
+}
+
+void QuorvelAudioProcessor::loadStateTree (const juce::ValueTree& tree, bool fromPreset)
+{
+    if (! tree.isValid())
+        return;
+
+    const auto hadUiScale = apvts.state.hasProperty (PresetManager::uiScaleProp);
+    const auto uiScale = apvts.state.getProperty (PresetManager::uiScaleProp, 100.0);
+    const auto stfuOnLoad = AppSettings::readStfuOnLoad();
+
+    // Our own deep copy under the state's own type: a lower-case or foreign root read from a
+    // file would otherwise be saved back with a type that no restore accepts.
+    juce::ValueTree incoming (apvts.state.getType());
+    incoming.copyPropertiesAndChildrenFrom (tree, nullptr);
+    sanitiseIncoming (incoming, apvts);
+
+    // JUCE resets a parameter whose child is missing to its default; a state that does not
+    // mention a parameter leaves it as it is.
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (! hasParamChild (incoming, ranged->paramID))
+                if (auto* raw = apvts.getRawParameterValue (ranged->paramID))
+                    incoming.appendChild (juce::ValueTree (paramType, { { paramIdProp, ranged->paramID },
+                                                                        { paramValueProp, raw->load() } }),
+                                          nullptr);
+
+    // Neither listener may take the replacement for a series of edits.
+    apvts.state.removeListener (this);
+    apvts.state.removeListener (&presetManager);
+
+    apvts.replaceState (incoming);
+
+    if (fromPreset && hadUiScale)
+        apvts.state.setProperty (PresetManager::uiScaleProp, uiScale, nullptr);
 
     migrateState();
+
+    apvts.state.addListener (this);
+    apvts.state.addListener (&presetManager);
+
+    refreshSnapshots();
+
+    // Material recorded under the previous preset must not feed the new one.
+    if (fromPreset && stfuOnLoad)
+        silenceRequest.store (true);
 }
 
 void QuorvelAudioProcessor::migrateState()
 {
+    // Versions 0 and 1 share one layout; anything else is simply re-stamped.
     if ((int) apvts.state.getProperty (ParamIDs::stateVersion, 0) != currentStateVersion)
         apvts.state.setProperty (ParamIDs::stateVersion, currentStateVersion, nullptr);
 }
-

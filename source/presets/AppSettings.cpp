@@ -1,0 +1,101 @@
+#include "presets/AppSettings.h"
+
+#include "core/StateXml.h"
+
+#include <cmath>
+
+namespace AppSettings
+{
+namespace
+{
+const char* const companyFolder = "Kelvo";
+const char* const productFolder = "Quorvel";
+const char* const propertiesRootTag = "PROPERTIES";
+} // namespace
+
+juce::File overrideFolder()
+{
+    const auto value = juce::SystemStats::getEnvironmentVariable ("QUORVEL_PRESET_DIR", {});
+
+    if (value.isEmpty())
+        return {};
+
+    // Resolved like JUCE's File constructor would, without its assertion on relative paths.
+    return juce::File::getCurrentWorkingDirectory().getChildFile (value);
+}
+
+juce::File userFolder()
+{
+    auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+
+   #if JUCE_MAC
+    base = base.getChildFile ("Application Support");
+   #endif
+
+    return base.getChildFile (companyFolder).getChildFile (productFolder);
+}
+
+juce::File directory()
+{
+    const auto folder = overrideFolder();
+    return folder != juce::File() ? folder : userFolder();
+}
+
+juce::File settingsFile()
+{
+    return directory().getChildFile ("Quorvel.settings");
+}
+
+juce::PropertiesFile::Options options()
+{
+    juce::PropertiesFile::Options o;
+    o.applicationName = "Quorvel";
+    o.filenameSuffix = ".settings";
+    o.folderName = "Kelvo/Quorvel";
+    o.osxLibrarySubFolder = "Application Support";
+    o.storageFormat = juce::PropertiesFile::storeAsXML;
+    o.ignoreCaseOfKeyNames = false;
+    o.doNotSave = false;
+    o.commonToAllUsers = false;
+    o.processLock = nullptr;
+    o.millisecondsBeforeSaving = 3000;
+    return o;
+}
+
+std::unique_ptr<juce::PropertiesFile> open()
+{
+    directory().createDirectory();
+
+    const auto file = settingsFile();
+
+    if (file.exists() && ! StateXml::isFileSafeToParse (file))
+        return std::make_unique<juce::PropertiesFile> (juce::File(), options());
+
+    return std::make_unique<juce::PropertiesFile> (file, options());
+}
+
+bool save (double windowSize, bool stfuOnLoad)
+{
+    auto props = open();
+    props->setValue (Keys::windowSize, windowSize);
+    props->setValue (Keys::stfuOnLoad, stfuOnLoad);
+
+    // An unreadable file is replaced by one holding just these values.
+    if (props->getFile() == juce::File())
+        return props->createXml (propertiesRootTag)->writeTo (settingsFile());
+
+    return props->saveIfNeeded();
+}
+
+double readWindowSize()
+{
+    // A hand-edited "nan" or "inf" must not reach the editor's size.
+    const auto value = open()->getDoubleValue (Keys::windowSize, defaultWindowSize);
+    return std::isfinite (value) ? value : defaultWindowSize;
+}
+
+bool readStfuOnLoad()
+{
+    return open()->getBoolValue (Keys::stfuOnLoad, defaultStfuOnLoad);
+}
+} // namespace AppSettings
