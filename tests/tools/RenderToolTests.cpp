@@ -1,6 +1,9 @@
 #include "DemoSource.h"
 #include "RenderTool.h"
 
+#include "core/PluginProcessor.h"
+#include "presets/PresetManager.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -291,4 +294,52 @@ TEST_F (RenderToolTest, help_and_the_parameter_list_go_to_standard_output)
     ASSERT_EQ (runTool ({ "--list-params" }), RenderTool::success);
     EXPECT_TRUE (out.contains ("contentionMode")) << out;
     EXPECT_TRUE (out.contains ("lfo4Lag")) << out;
+}
+
+TEST_F (RenderToolTest, presets_are_listed_and_applied_by_name_or_file_before_the_settings)
+{
+    const auto presets = dir.getChildFile ("presets");
+    ASSERT_TRUE (presets.createDirectory());
+    const juce::String previous (std::getenv ("QUORVEL_PRESET_DIR"));
+    setenv ("QUORVEL_PRESET_DIR", presets.getFullPathName().toRawUTF8(), 1);
+
+    {
+        // Blend 0 and level -24 dB: the output is the input, 24 dB down, whatever the grains do.
+        QuorvelAudioProcessor p;
+        p.apvts.getParameter ("blend")->setValueNotifyingHost (0.0f);
+        auto* level = p.apvts.getParameter ("level");
+        level->setValueNotifyingHost (level->convertTo0to1 (-24.0f));
+        const auto state = p.apvts.copyState();
+        ASSERT_TRUE (PresetManager::writeState (presets.getChildFile ("Quiet.quorvel"), state, false));
+        ASSERT_TRUE (PresetManager::writeState (dir.getChildFile ("loose.quorvel"), state, false));
+    }
+
+    ASSERT_EQ (runTool ({ "--list-presets" }), RenderTool::success) << err;
+    EXPECT_EQ (out, "Init\nQuiet\n");
+
+    double rate = 0.0;
+    // Past the first 100 ms: the parameter smoothers start from their own initial values.
+    auto peakOf = [&] (const char* name) {
+        const auto audio = readAudio (file (name), rate);
+        const auto start = (int) (0.1 * rate);
+        return audio.getMagnitude (start, audio.getNumSamples() - start);
+    };
+
+    ASSERT_EQ (runTool ({ "-o", "plain.wav", "--length", "1", "--tail", "0", "--set", "blend=0", "--quiet" }), RenderTool::success) << err;
+    ASSERT_EQ (runTool ({ "-o", "named.wav", "--length", "1", "--tail", "0", "--preset", "quiet", "--quiet" }), RenderTool::success) << err;
+    ASSERT_EQ (runTool ({ "-o", "file.wav", "--length", "1", "--tail", "0", "--preset", "loose.quorvel", "--quiet" }), RenderTool::success) << err;
+    // --set comes after the preset, so it wins.
+    ASSERT_EQ (runTool ({ "-o", "over.wav", "--length", "1", "--tail", "0", "--preset", "Quiet", "--set", "level=0", "--quiet" }), RenderTool::success) << err;
+
+    const auto gain = std::pow (10.0f, -24.0f / 20.0f);
+    EXPECT_NEAR (peakOf ("named.wav"), peakOf ("plain.wav") * gain, 1.0e-3f);
+    EXPECT_NEAR (peakOf ("file.wav"), peakOf ("plain.wav") * gain, 1.0e-3f);
+    EXPECT_NEAR (peakOf ("over.wav"), peakOf ("plain.wav"), 1.0e-3f);
+
+    EXPECT_EQ (runTool ({ "-o", "x.wav", "--preset", "Nowhere" }), RenderTool::badUsage);
+    expectOneErrorLine ("no preset named or stored at 'Nowhere'");
+    EXPECT_FALSE (file ("x.wav").exists());
+
+    if (previous.isNotEmpty())
+        setenv ("QUORVEL_PRESET_DIR", previous.toRawUTF8(), 1);
 }

@@ -128,6 +128,9 @@ juce::String usage()
            "  --length SECONDS       length of the built-in source (8)\n"
            "  --bits 16|24|32        bits per sample of the output (24; 32 is float)\n"
            "  --quiet                no progress and no summary\n"
+           "  --preset NAME_OR_FILE  load a preset (a name from the preset folder, or a .quorvel file)\n"
+           "                         before the --set and --mod options are applied\n"
+           "  --list-presets         list the presets of the preset folder and exit\n"
            "  --list-params          list the parameters with their ranges and exit\n"
            "  -h, --help             show this and exit\n";
 }
@@ -180,6 +183,21 @@ Result parse (const juce::StringArray& args, const juce::File& workingDirectory)
         else if (arg == "--list-params")
         {
             o.listParameters = true;
+        }
+        else if (arg == "--list-presets")
+        {
+            o.listPresets = true;
+        }
+        else if (arg == "--preset")
+        {
+            const auto v = takeValue();
+            if (! v || v->trim().isEmpty())
+                return missing();
+            if (o.preset.isNotEmpty())
+                return fail ("only one preset may be given");
+            // A file given relative to the working directory is made absolute here; a bare name stays a name.
+            const auto asFile = workingDirectory.getChildFile (v->trim());
+            o.preset = asFile.existsAsFile() ? asFile.getFullPathName() : v->trim();
         }
         else if (arg == "-o" || arg == "--output")
         {
@@ -296,7 +314,7 @@ Result parse (const juce::StringArray& args, const juce::File& workingDirectory)
         }
     }
 
-    if (o.help || o.listParameters)
+    if (o.help || o.listParameters || o.listPresets)
         return result;
 
     if (! haveOutput)

@@ -85,6 +85,18 @@ int run (const juce::StringArray& args, const juce::File& workingDirectory,
         return success;
     }
 
+    if (options.listPresets)
+    {
+        for (const auto& name : processor.presetManager.getNames())
+            out << name << "\n";
+        return success;
+    }
+
+    // A preset first, exactly as the plug-in loads one; --set and --mod then adjust it.
+    if (options.preset.isNotEmpty() && ! processor.presetManager.loadByNameOrFile (options.preset))
+        return fail (badUsage, "no preset named or stored at '" + options.preset + "'"
+                                   + " (see --list-presets)");
+
     for (const auto& setting : options.settings)
         if (const auto error = ParameterSettings::apply (processor, setting.parameterID, setting.value); error.isNotEmpty())
             return fail (badUsage, error);
