@@ -3,6 +3,8 @@
 #include "modulation/LfoDivisions.h"
 #include "modulation/LfoShapes.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr double fallbackSampleRate = 44100.0;
@@ -15,15 +17,16 @@ LfoEngine::Transport LfoEngine::updateTransport (const juce::Optional<juce::Audi
 
     if (position.hasValue())
     {
-        if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 0.0)
+        // A non-finite tempo or song position from a host would stick in the phases for good.
+        if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 0.0 && std::isfinite (*bpm))
             transport.bpm = *bpm;
     }
 
     if (position.hasValue() && position->getIsPlaying())
     {
         const auto ppq = position->getPpqPosition();
-        transport.lockToHost = ppq.hasValue();
-        transport.ppq = ppq.orFallback (0.0);
+        transport.lockToHost = ppq.hasValue() && std::isfinite (*ppq);
+        transport.ppq = transport.lockToHost ? *ppq : 0.0;
 
         if (! transportWasPlaying)
         {

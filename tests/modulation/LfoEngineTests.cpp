@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace ModulationTestSupport;
 
@@ -204,6 +205,33 @@ TEST (LfoEngine, the_host_tempo_replaces_the_cached_one_only_when_positive)
     EXPECT_DOUBLE_EQ (t.ppq, 0.0);
 
     HostTempo::value().store (120.0);
+}
+
+TEST (LfoEngine, a_host_reporting_non_finite_tempo_or_position_cannot_break_the_phases)
+{
+    const auto inf = std::numeric_limits<double>::infinity();
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+
+    LfoRig rig;
+    rig.params[0].sync = 1.0f;
+    rig.params[1].rate = 2.0f;
+
+    for (const auto& [ppq, bpm] : { std::pair { nan, inf }, std::pair { inf, nan }, std::pair { -inf, -inf } })
+    {
+        rig.transport = rig.engine.updateTransport (FakePlayHead::playingAt (ppq, bpm));
+        EXPECT_FALSE (rig.transport.lockToHost);
+        EXPECT_DOUBLE_EQ (rig.transport.bpm, 120.0);
+        rig.block();
+    }
+
+    rig.engine.updateTransport (stopped());
+    rig.block();
+    for (int k = 0; k < 2; ++k)
+    {
+        EXPECT_TRUE (std::isfinite (rig.engine.getPhase (k))) << k;
+        EXPECT_TRUE (std::isfinite (rig.value (k))) << k;
+    }
+    EXPECT_DOUBLE_EQ (HostTempo::value().load(), 120.0);
 }
 
 TEST (LfoEngine, a_90_degree_offset_starts_a_sine_at_its_peak)
