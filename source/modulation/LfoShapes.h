@@ -85,6 +85,7 @@ inline float hashToSigned (std::uint32_t x) noexcept
     x ^= x >> 15;
     x *= 0x846CA68Bu;
     x ^= x >> 16;
+    // The low 24 bits times 2^-23, shifted down by one.
     return (float) (x & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
 }
 
