@@ -34,4 +34,12 @@ inline juce::String lfoParam (int lfoNumber, const char* suffix)
 {
     return "lfo" + juce::String (lfoNumber) + suffix;
 }
+
+constexpr int numRandomSteps = 16;
+
+// Property of the random-step tree holding one step of an LFO's table: "lfo1step0" .. "lfo4step15".
+inline juce::String lfoStep (int lfo, int step)
+{
+    return "lfo" + juce::String (lfo) + "step" + juce::String (step);
+}
 } // namespace ParamIDs

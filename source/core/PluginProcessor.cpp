@@ -28,10 +28,10 @@ QuorvelAudioProcessor::QuorvelAudioProcessor()
         flag.store (false);
 
     apvts.state.addListener (this);
-
     refreshSnapshots();
     presetManager.applyState = [this] (const juce::ValueTree& tree) { loadStateTree (tree, true); };
     cacheEngineParameters();
+    cacheLfoParameters();
     migrateState();
     startTimer (undoGroupingIntervalMs);
     addListener (this);
@@ -93,14 +93,24 @@ void QuorvelAudioProcessor::audioProcessorParameterChangeGestureEnd (juce::Audio
 //==============================================================================
 void QuorvelAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    if (tree.hasType (ModMatrix::treeType))
+        modSnapshot.refreshFrom (modMatrix);
+    else if (tree.hasType (ParamIDs::randomStepsTree))
+        randomStepsSnapshot.refreshFrom (apvts.state);
+
     if (tree == apvts.state && isBookkeepingProperty (property))
         return;
 
     ++treeChangeCount;
 }
 
-void QuorvelAudioProcessor::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
+void QuorvelAudioProcessor::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
 {
+    if (child.hasType (ModMatrix::treeType))
+        modSnapshot.refreshFrom (modMatrix);
+    else if (child.hasType (ParamIDs::randomStepsTree))
+        randomStepsSnapshot.refreshFrom (apvts.state);
+
     ++treeChangeCount;
 }
 
@@ -111,6 +121,8 @@ void QuorvelAudioProcessor::valueTreeChildRemoved (juce::ValueTree&, juce::Value
 
 void QuorvelAudioProcessor::refreshSnapshots()
 {
+    modSnapshot.refreshFrom (modMatrix);
+    randomStepsSnapshot.refreshFrom (apvts.state);
 }
 
 void QuorvelAudioProcessor::timerCallback()
@@ -120,6 +132,69 @@ void QuorvelAudioProcessor::timerCallback()
         undoManager.beginNewTransaction();
 
     lastSeenChangeCount = treeChangeCount;
+}
+
+//==============================================================================
+// Modulation: LFO parameter caches, the per-block LFO step and the slot evaluation.
+void QuorvelAudioProcessor::cacheLfoParameters()
+{
+    for (int n = 1; n <= ParamIDs::numLfos; ++n)
+    {
+        auto& cache = lfoParameters[(size_t) (n - 1)];
+        cache.shape = apvts.getRawParameterValue (ParamIDs::lfoParam (n, "Shape"));
+        cache.rate = apvts.getRawParameterValue (ParamIDs::lfoParam (n, "Rate"));
+        cache.sync = apvts.getRawParameterValue (ParamIDs::lfoParam (n, "Sync"));
+        cache.division = apvts.getRawParameterValue (ParamIDs::lfoParam (n, "Div"));
+        cache.depth = apvts.getRawParameterValue (ParamIDs::lfoParam (n, "Depth"));
+        cache.phase = apvts.getRawParameterValue (ParamIDs::lfoParam (n, "Phase"));
+        cache.chaos = apvts.getRawParameterValue (ParamIDs::lfoParam (n, "Chaos"));
+        cache.lag = apvts.getRawParameterValue (ParamIDs::lfoParam (n, "Lag"));
+        jassert (cache.shape != nullptr && cache.rate != nullptr && cache.sync != nullptr && cache.division != nullptr
+                 && cache.depth != nullptr && cache.phase != nullptr && cache.chaos != nullptr && cache.lag != nullptr);
+    }
+}
+
+void QuorvelAudioProcessor::stepLfos (int numSamples) noexcept
+{
+    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+    if (auto* head = getPlayHead())
+        position = head->getPosition();
+
+    const auto transport = lfoEngine.updateTransport (position);
+
+    std::array<LfoEngine::Parameters, 4> parameters;
+    for (size_t k = 0; k < parameters.size(); ++k)
+    {
+        const auto& cache = lfoParameters[k];
+        auto& p = parameters[k];
+        p.shape = cache.shape->load (std::memory_order_relaxed);
+        p.rate = cache.rate->load (std::memory_order_relaxed);
+        p.sync = cache.sync->load (std::memory_order_relaxed);
+        p.division = cache.division->load (std::memory_order_relaxed);
+        p.depth = cache.depth->load (std::memory_order_relaxed);
+        p.phase = cache.phase->load (std::memory_order_relaxed);
+        p.chaos = cache.chaos->load (std::memory_order_relaxed);
+        p.lag = cache.lag->load (std::memory_order_relaxed);
+    }
+
+    lfoEngine.process (parameters,
+                       randomStepsSnapshot,
+                       numSamples,
+                       getSampleRate(),
+                       transport,
+                       juce::Time::getMillisecondCounterHiRes(),
+                       lfoPhaseBridge);
+
+    lfoValues = lfoEngine.values();
+    lfoDepths = lfoEngine.depths();
+}
+
+float QuorvelAudioProcessor::computeModulated01 (int index,
+                                                 float base01,
+                                                 const std::array<float, 4>& values,
+                                                 const std::array<float, 4>& depths) const noexcept
+{
+    return modSnapshot.modulate (index, base01, values, depths);
 }
 
 //==============================================================================

@@ -1,6 +1,11 @@
 #pragma once
 
 #include "engine/BlockPipeline.h"
+#include "modulation/LfoEngine.h"
+#include "modulation/LfoPhaseBridge.h"
+#include "modulation/ModMatrix.h"
+#include "modulation/ModulationSnapshot.h"
+#include "modulation/RandomSteps.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -10,6 +15,7 @@
 #include <atomic>
 
 class QuorvelAudioProcessor : public juce::AudioProcessor,
+                              public LfoPhaseSource,
                               private juce::ValueTree::Listener,
                               private juce::Timer,
                               public juce::AudioProcessorListener
@@ -64,10 +70,28 @@ public:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
 
+    //==============================================================================
+    LfoPhaseBridge* getLfoPhaseBridge() override { return &lfoPhaseBridge; }
+
+    // Modulated normalised value of the parameter in assignable row index (-1: not assignable).
+    float computeModulated01 (int index,
+                              float base01,
+                              const std::array<float, 4>& values,
+                              const std::array<float, 4>& depths) const noexcept;
+
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
     PresetManager presetManager;
+    ModMatrix modMatrix { apvts };
     std::atomic<bool> silenceRequest { false };
+
+    ModulationSnapshot modSnapshot;
+    RandomStepsSnapshot randomStepsSnapshot;
+    LfoPhaseBridge lfoPhaseBridge;
+
+    // This block's LFO outputs and depths, set by stepLfos; audio thread only.
+    std::array<float, 4> lfoValues {};
+    std::array<float, 4> lfoDepths {};
 
 private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
@@ -80,6 +104,25 @@ private:
 
     // Rebuilds the audio thread's copies of the modulation slots and random steps from the tree.
     void refreshSnapshots();
+
+    // Reads the transport, steps the four LFOs once for this block and publishes their phases.
+    void stepLfos (int numSamples) noexcept;
+    void cacheLfoParameters();
+
+    struct LfoParameterCache
+    {
+        std::atomic<float>* shape = nullptr;
+        std::atomic<float>* rate = nullptr;
+        std::atomic<float>* sync = nullptr;
+        std::atomic<float>* division = nullptr;
+        std::atomic<float>* depth = nullptr;
+        std::atomic<float>* phase = nullptr;
+        std::atomic<float>* chaos = nullptr;
+        std::atomic<float>* lag = nullptr;
+    };
+
+    std::array<LfoParameterCache, 4> lfoParameters {};
+    LfoEngine lfoEngine;
 
     int treeChangeCount = 0;
     int lastSeenChangeCount = 0;
@@ -106,14 +149,6 @@ private:
 
     void cacheEngineParameters();
     BlockParameters readEngineParameters() const noexcept;
-
-    // Modulation seam: the block's LFO values applied to a normalised value. Until the
-    // modulation subsystem is connected it leaves the value as it is.
-    float modulated01 (int assignableIndex, float base01) const noexcept
-    {
-        juce::ignoreUnused (assignableIndex);
-        return base01;
-    }
 
     std::array<EngineParameter, numEngineParams> engineParams {};
     std::atomic<float>* stfuRaw = nullptr;

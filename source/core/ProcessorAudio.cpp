@@ -3,6 +3,7 @@
 #include "core/PluginProcessor.h"
 
 #include "core/ParamIDs.h"
+#include "modulation/AssignableParams.h"
 
 #include <cmath>
 
@@ -32,8 +33,7 @@ void QuorvelAudioProcessor::cacheEngineParameters()
         auto& cache = engineParams[(size_t) i];
         cache.raw = apvts.getRawParameterValue (*ids[i]);
         cache.parameter = apvts.getParameter (*ids[i]);
-        // The assignable index arrives with the modulation matrix.
-        cache.assignableIndex = -1;
+        cache.assignableIndex = AssignableParams::indexOf (*ids[i]);
         jassert (cache.raw != nullptr && cache.parameter != nullptr);
     }
 
@@ -47,7 +47,7 @@ BlockParameters QuorvelAudioProcessor::readEngineParameters() const noexcept
     const auto continuous = [this] (EngineParameterIndex index)
     {
         const auto& cache = engineParams[(size_t) index];
-        return cache.parameter->convertFrom0to1 (modulated01 (cache.assignableIndex, cache.parameter->getValue()));
+        return cache.parameter->convertFrom0to1 (computeModulated01 (cache.assignableIndex, cache.parameter->getValue(), lfoValues, lfoDepths));
     };
 
     // A discrete parameter is modulated by moving the centre of its current choice's bucket.
@@ -55,7 +55,7 @@ BlockParameters QuorvelAudioProcessor::readEngineParameters() const noexcept
     {
         const auto& cache = engineParams[(size_t) index];
         const int current = juce::roundToInt (cache.raw->load());
-        return choiceFrom01 (modulated01 (cache.assignableIndex, ((float) current + 0.5f) / (float) count), count);
+        return choiceFrom01 (computeModulated01 (cache.assignableIndex, ((float) current + 0.5f) / (float) count, lfoValues, lfoDepths), count);
     };
 
     BlockParameters p;
@@ -99,8 +99,8 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             buffer.clear (channel, 0, numSamples);
     }
 
-    // Transport, tempo and the LFO block step go here: they fill the block's LFO values and
-    // depths that modulated01 applies, once per block, before the parameters are read.
+    // Transport, tempo and the four LFOs, once per block, before the parameters are read.
+    stepLfos (numSamples);
 
     pipeline.process (readEngineParameters(), buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
 }

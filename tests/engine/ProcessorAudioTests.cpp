@@ -1,5 +1,7 @@
 #include "core/ParamIDs.h"
 #include "core/PluginProcessor.h"
+#include "modulation/AssignableParams.h"
+#include "modulation/ModMatrix.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -214,8 +216,24 @@ TEST_F (ProcessorAudio, process_block_allocates_nothing_across_parameter_changes
     // The densest, longest grains fill the pool's working set first.
     set (ParamIDs::size, 1000.0f);
     set (ParamIDs::density, 300.0f);
+
+    // Every assignable parameter modulated by all four LFOs, one of them on random steps with chaos.
+    auto matrix = processor.apvts.state.getOrCreateChildWithName (ModMatrix::treeType, nullptr);
+    for (const auto& entry : AssignableParams::all())
+        for (int lfo = 1; lfo <= ModMatrix::numSlots; ++lfo)
+        {
+            const auto& keys = ModMatrix::keys (entry.id, lfo);
+            matrix.setProperty (keys.enabled, true, nullptr);
+            matrix.setProperty (keys.depth, 1.0, nullptr);
+            matrix.setProperty (keys.dir, (int) ModDirection::bipolar, nullptr);
+        }
+    set (ParamIDs::lfoParam (2, "Shape"), 4.0f);
+    set (ParamIDs::lfoParam (2, "Chaos"), 1.0f);
+    set (ParamIDs::lfoParam (3, "Sync"), 1.0f);
+    set (ParamIDs::lfoParam (4, "Lag"), -1.0f);
+
     for (int b = 0; b < 100; ++b)
-        ASSERT_EQ (processCounted(), 0) << "block " << b;
+        ASSERT_EQ (processCounted(), 0u) << "block " << b;
 
     const std::pair<juce::String, float> changes[] {
         { ParamIDs::regen, 1.0f },         { ParamIDs::drive, 1.0f },   { ParamIDs::contentionMode, 2.0f },
@@ -226,16 +244,18 @@ TEST_F (ProcessorAudio, process_block_allocates_nothing_across_parameter_changes
     for (const auto& [id, value] : changes)
     {
         set (id, value);
+        // A slot edit between blocks refreshes the audio thread's snapshot.
+        matrix.setProperty (ModMatrix::keys (id, 1).depth, 0.25, nullptr);
         processor.silenceRequest = id == ParamIDs::damp;
         for (int b = 0; b < 3; ++b)
-            ASSERT_EQ (processCounted(), 0) << id;
+            ASSERT_EQ (processCounted(), 0u) << id;
     }
 
     juce::AudioBuffer<float> empty (2, 0);
     AllocationCounter::start();
     processor.processBlock (empty, midi);
     AllocationCounter::stop();
-    EXPECT_EQ (AllocationCounter::count(), 0);
+    EXPECT_EQ (AllocationCounter::count(), 0u);
 }
 
 TEST (AllocationCounterSelfTest, counts_allocations_on_this_thread_between_start_and_stop)
@@ -246,9 +266,9 @@ TEST (AllocationCounterSelfTest, counts_allocations_on_this_thread_between_start
     sink = new int (3);
     delete sink;
     AllocationCounter::stop();
-    EXPECT_EQ (AllocationCounter::count(), 1);
+    EXPECT_EQ (AllocationCounter::count(), 1u);
 
     sink = new int (4); // after stop: not counted
     delete sink;
-    EXPECT_EQ (AllocationCounter::count(), 1);
+    EXPECT_EQ (AllocationCounter::count(), 1u);
 }

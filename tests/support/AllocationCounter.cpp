@@ -1,46 +1,50 @@
 #include "support/AllocationCounter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
 namespace
 {
+// Plain thread-locals: no constructor may run inside operator new.
 thread_local bool counting = false;
-thread_local int allocations = 0;
+thread_local std::size_t allocations = 0;
 
-void* allocate (std::size_t size) noexcept
+void noteAllocation() noexcept
 {
     if (counting)
         ++allocations;
+}
+
+void* allocate (std::size_t size) noexcept
+{
+    noteAllocation();
     return std::malloc (size == 0 ? 1 : size);
 }
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment) noexcept
 {
-    if (counting)
-        ++allocations;
-    const auto align = static_cast<std::size_t> (alignment);
-    // aligned_alloc wants a size that is a multiple of the alignment.
-    const std::size_t rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
-    return std::aligned_alloc (align, rounded);
+    noteAllocation();
+    const auto align = std::max (static_cast<std::size_t> (alignment), sizeof (void*));
+    void* result = nullptr;
+    if (posix_memalign (&result, align, size == 0 ? 1 : size) != 0)
+        return nullptr;
+    return result;
 }
 } // namespace
 
-void AllocationCounter::start() noexcept
+namespace AllocationCounter
+{
+void start() noexcept
 {
     allocations = 0;
     counting = true;
 }
 
-void AllocationCounter::stop() noexcept
-{
-    counting = false;
-}
+void stop() noexcept { counting = false; }
 
-int AllocationCounter::count() noexcept
-{
-    return allocations;
-}
+std::size_t count() noexcept { return allocations; }
+} // namespace AllocationCounter
 
 void* operator new (std::size_t size)
 {
@@ -73,8 +77,15 @@ void* operator new[] (std::size_t size, std::align_val_t alignment)
     throw std::bad_alloc();
 }
 
-void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept { return allocateAligned (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept { return allocateAligned (size, alignment); }
+void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return allocateAligned (size, alignment);
+}
+
+void* operator new[] (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return allocateAligned (size, alignment);
+}
 
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }

@@ -1,10 +1,22 @@
 #pragma once
 
-// Counts heap allocations made by the calling thread between start() and stop(), through
-// replaced global operator new. Other threads (the message thread, JUCE's timers) are not counted.
-struct AllocationCounter
+#include <cstddef>
+
+// Counts heap allocations made by the calling thread between start() and stop().
+// Linking this file replaces the global operator new and delete for the whole test binary;
+// other threads and code outside a start/stop window are not counted.
+namespace AllocationCounter
 {
-    static void start() noexcept;
-    static void stop() noexcept;
-    static int count() noexcept;
+void start() noexcept;
+void stop() noexcept;
+std::size_t count() noexcept;
+
+// Counts for as long as it lives.
+struct Scope
+{
+    Scope() noexcept { start(); }
+    ~Scope() { stop(); }
+    Scope (const Scope&) = delete;
+    Scope& operator= (const Scope&) = delete;
 };
+} // namespace AllocationCounter

@@ -1,0 +1,78 @@
+#include "modulation/ModMatrix.h"
+
+#include "modulation/AssignableParams.h"
+
+#include <map>
+
+const juce::Identifier ModMatrix::treeType { "MODMATRIX" };
+
+std::array<ModMatrix::SlotKeys, ModMatrix::numSlots> ModMatrix::makeKeys (const juce::String& paramID)
+{
+    std::array<SlotKeys, numSlots> result;
+    for (int n = 1; n <= numSlots; ++n)
+    {
+        const auto prefix = paramID + "_lfo" + juce::String (n) + "_";
+        result[(size_t) (n - 1)] = { prefix + "enabled", prefix + "depth", prefix + "dir" };
+    }
+    return result;
+}
+
+const ModMatrix::SlotKeys& ModMatrix::keys (const juce::String& paramID, int slot)
+{
+    using KeyMap = std::map<juce::String, std::array<SlotKeys, numSlots>>;
+
+    // Building identifiers is slow and the editor asks on every paint, so names live until exit.
+    static const KeyMap table = []
+    {
+        KeyMap built;
+        for (const auto& entry : AssignableParams::all())
+            built.emplace (entry.id, makeKeys (entry.id));
+        return built;
+    }();
+
+    // Editor controls may ask for parameters that cannot be assigned.
+    static KeyMap overflow;
+
+    const auto index = (size_t) (juce::jlimit (1, numSlots, slot) - 1);
+
+    if (const auto found = table.find (paramID); found != table.end())
+        return found->second[index];
+
+    auto found = overflow.find (paramID);
+    if (found == overflow.end())
+        found = overflow.emplace (paramID, makeKeys (paramID)).first;
+
+    return found->second[index];
+}
+
+ModMatrix::Slot ModMatrix::getSlot (const juce::String& paramID, int slot) const
+{
+    Slot result;
+    const auto matrix = apvts.state.getChildWithName (treeType);
+    if (! matrix.isValid())
+        return result;
+
+    const auto& k = keys (paramID, slot);
+    result.enabled = (bool) matrix.getProperty (k.enabled, false);
+    result.depth = (float) (double) matrix.getProperty (k.depth, 0.5);
+    result.dir = static_cast<ModDirection> ((int) matrix.getProperty (k.dir, 0));
+    return result;
+}
+
+bool ModMatrix::isAnyEnabled (const juce::String& paramID) const
+{
+    for (int slot = 1; slot <= numSlots; ++slot)
+        if (getSlot (paramID, slot).enabled)
+            return true;
+
+    return false;
+}
+
+bool ModMatrix::anyEnabled() const
+{
+    for (const auto& entry : AssignableParams::all())
+        if (isAnyEnabled (entry.id))
+            return true;
+
+    return false;
+}

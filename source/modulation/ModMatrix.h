@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+
+// How a slot's LFO moves its parameter; the editor cycles up -> down -> bipolar.
+enum class ModDirection : int
+{
+    up = 0,      // LFO mapped to 0..1
+    down = 1,    // LFO mapped to 0..-1
+    bipolar = 2  // LFO as it is, -1..1
+};
+
+// Read-only view of the modulation slots kept in the "MODMATRIX" child of the state tree.
+// Slot n of a parameter is the routing from LFO n. Message thread only.
+class ModMatrix
+{
+public:
+    static constexpr int numSlots = 4;
+
+    struct Slot
+    {
+        bool enabled = false;
+        float depth = 0.5f;
+        ModDirection dir = ModDirection::up;
+    };
+
+    // Property names of one slot: p + "_lfo" + n + "_enabled" / "_depth" / "_dir".
+    struct SlotKeys
+    {
+        juce::Identifier enabled, depth, dir;
+    };
+
+    static const juce::Identifier treeType;
+
+    explicit ModMatrix (juce::AudioProcessorValueTreeState& stateToView) : apvts (stateToView) {}
+
+    static std::array<SlotKeys, numSlots> makeKeys (const juce::String& paramID);
+
+    // Cached names of one slot; slot is clamped to 1..4.
+    static const SlotKeys& keys (const juce::String& paramID, int slot);
+
+    // Missing tree or properties read as the defaults of Slot.
+    Slot getSlot (const juce::String& paramID, int slot) const;
+
+    bool isAnyEnabled (const juce::String& paramID) const;
+    bool anyEnabled() const;
+
+private:
+    juce::AudioProcessorValueTreeState& apvts;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/ParamIDs.h"
+#include "core/PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace ModulationTestSupport
+{
+// Sets a parameter to a value in its own units, as an automation write would.
+inline void setRaw (juce::AudioProcessorValueTreeState& apvts, const juce::String& id, float raw)
+{
+    auto* parameter = apvts.getParameter (id);
+    jassert (parameter != nullptr);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
+}
+
+inline void setLfo (juce::AudioProcessorValueTreeState& apvts, int lfo, const char* suffix, float raw)
+{
+    setRaw (apvts, ParamIDs::lfoParam (lfo, suffix), raw);
+}
+
+// Writes one slot property the way the assignment popup does.
+inline void writeSlot (QuorvelAudioProcessor& p, const juce::String& paramID, int slot, bool enabled, double depth, int dir)
+{
+    auto matrix = p.apvts.state.getChildWithName (ModMatrix::treeType);
+    if (! matrix.isValid())
+    {
+        matrix = juce::ValueTree (ModMatrix::treeType);
+        p.apvts.state.appendChild (matrix, nullptr);
+    }
+
+    const auto& keys = ModMatrix::keys (paramID, slot);
+    matrix.setProperty (keys.enabled, enabled, &p.undoManager);
+    matrix.setProperty (keys.depth, depth, &p.undoManager);
+    matrix.setProperty (keys.dir, dir, &p.undoManager);
+}
+
+// A play head whose position each test sets directly.
+struct FakePlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override { return position; }
+
+    static PositionInfo playingAt (juce::Optional<double> ppq, juce::Optional<double> bpm = {})
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setPpqPosition (ppq);
+        info.setBpm (bpm);
+        return info;
+    }
+
+    juce::Optional<PositionInfo> position;
+};
+} // namespace ModulationTestSupport
