@@ -1,5 +1,8 @@
 #include "ParameterSettings.h"
 
+#include "modulation/AssignableParams.h"
+#include "modulation/ModMatrix.h"
+
 #include "RenderArguments.h"
 
 #include "core/ParamIDs.h"
@@ -10,7 +13,6 @@ namespace ParameterSettings
 {
 namespace
 {
-const juce::Identifier modMatrixType { "MODMATRIX" };
 
 juce::String quoted (const juce::String& s) { return "'" + s + "'"; }
 
@@ -172,26 +174,28 @@ juce::String apply (juce::AudioProcessor& processor, const juce::String& paramet
 void writeModulationSlot (juce::ValueTree& state, const juce::String& parameterID, int lfo,
                           float depth, int direction, juce::UndoManager* undoManager)
 {
-    auto matrix = state.getChildWithName (modMatrixType);
+    auto matrix = state.getChildWithName (ModMatrix::treeType);
     if (! matrix.isValid())
     {
-        matrix = juce::ValueTree (modMatrixType);
+        matrix = juce::ValueTree (ModMatrix::treeType);
         state.appendChild (matrix, nullptr);
     }
 
-    // Slot keys are the parameter ID + "_lfo" + n + "_" + field.
-    const auto prefix = parameterID + "_lfo" + juce::String (juce::jlimit (1, 4, lfo)) + "_";
-    matrix.setProperty (prefix + "enabled", true, undoManager);
-    matrix.setProperty (prefix + "depth", (double) depth, undoManager);
-    matrix.setProperty (prefix + "dir", direction, undoManager);
+    const auto& keys = ModMatrix::keys (parameterID, lfo);
+    matrix.setProperty (keys.enabled, true, undoManager);
+    matrix.setProperty (keys.depth, (double) depth, undoManager);
+    matrix.setProperty (keys.dir, direction, undoManager);
 }
 
 const juce::StringArray& modulatableIDs()
 {
-    // TODO: read AssignableParams::all() once the modulation code is in; this copies its order.
-    static const juce::StringArray ids { ParamIDs::size, ParamIDs::density, ParamIDs::spray, ParamIDs::regen,
-                                         ParamIDs::blend, ParamIDs::reverse, ParamIDs::feedbackMode, ParamIDs::damp,
-                                         ParamIDs::drive, ParamIDs::fall, ParamIDs::contentionMode, ParamIDs::level };
+    static const juce::StringArray ids = []
+    {
+        juce::StringArray list;
+        for (const auto& entry : AssignableParams::all())
+            list.add (entry.id);
+        return list;
+    }();
     return ids;
 }
 
