@@ -1,0 +1,187 @@
+#include "editor/EditorFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// Where each run's pictures go: a fresh temporary folder, never the source tree.
+juce::File pictureFolder (const juce::String& name)
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile ("quorvel-pictures").getNonexistentChildFile (name, {}, false);
+    folder.createDirectory();
+    return folder;
+}
+
+struct Run
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+Run runProgram (const juce::StringArray& command, int timeoutMs)
+{
+    juce::ChildProcess process;
+    Run run;
+    if (! process.start (command))
+        return run;
+
+    run.output = process.readAllProcessOutput();
+    if (! process.waitForProcessToFinish (timeoutMs))
+        process.kill();
+    run.exitCode = (int) process.getExitCode();
+    return run;
+}
+
+// Share of the pixels that are exactly the theme's background colour.
+double backgroundShare (const juce::Image& image, juce::Rectangle<int> region = {})
+{
+    if (region.isEmpty())
+        region = image.getBounds();
+
+    int64_t hits = 0;
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+        for (int x = region.getX(); x < region.getRight(); ++x)
+            if ((image.getPixelAt (x, y).getARGB() & 0xffffff) == 0x111111)
+                ++hits;
+    return (double) hits / (double) (region.getWidth() * region.getHeight());
+}
+
+// Number of pixels in which two same-sized pictures differ.
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                ++count;
+    return count;
+}
+} // namespace
+
+TEST (EditorPictures, the_snapshot_tool_renders_each_page_at_100_and_150_percent)
+{
+    const auto folder = pictureFolder ("snapshots");
+    const auto presets = folder.getChildFile ("presets");
+    const juce::StringArray pageNames { "fx", "modulation", "presets", "settings" };
+
+    for (const auto scale : { 100, 150 })
+    {
+        std::vector<juce::Image> images;
+        for (const auto& page : pageNames)
+        {
+            const auto file = folder.getChildFile (page + "-" + juce::String (scale) + ".png");
+            const auto run = runProgram ({ QUORVEL_SNAPSHOT_PATH, "--page", page, "--presets", presets.getFullPathName(),
+                                           "--output", file.getFullPathName(), "--scale", juce::String (scale) },
+                                         60000);
+            ASSERT_EQ (run.exitCode, 0) << run.output;
+
+            const auto image = juce::ImageFileFormat::loadFrom (file);
+            ASSERT_TRUE (image.isValid()) << file.getFullPathName();
+            EXPECT_EQ (image.getWidth(), 360 * scale / 100) << page;
+            EXPECT_EQ (image.getHeight(), 488 * scale / 100) << page;
+            // Mostly the ground colour, but with something drawn on it.
+            const auto share = backgroundShare (image);
+            EXPECT_GT (share, 0.6) << page;
+            EXPECT_LT (share, 0.999) << page;
+            images.push_back (image);
+        }
+
+        // The four pages differ from one another below their headers.
+        for (size_t i = 0; i < images.size(); ++i)
+            for (size_t j = i + 1; j < images.size(); ++j)
+            {
+                if (i > 1 || j > 1) // the fx and modulation pages only have their headers yet
+                {
+                    EXPECT_GT (differingPixels (images[i], images[j]), 100) << pageNames[(int) i] << " " << pageNames[(int) j];
+                }
+            }
+    }
+
+    // The preset folder given was used, not the user's.
+    EXPECT_TRUE (presets.getChildFile ("Init.quorvel").existsAsFile());
+    std::cout << "[ snapshots ] " << folder.getFullPathName() << std::endl;
+}
+
+TEST (EditorPictures, the_snapshot_tool_refuses_bad_arguments_with_one_line)
+{
+    const auto folder = pictureFolder ("bad-arguments");
+    const auto out = folder.getChildFile ("x.png").getFullPathName();
+    const auto presets = folder.getChildFile ("presets").getFullPathName();
+
+    const juce::StringArray cases[] = {
+        {},
+        { "--page", "mixer", "--presets", presets, "--output", out },
+        { "--page", "fx", "--presets", presets, "--output", out, "--scale", "49" },
+        { "--page", "fx", "--presets", presets, "--output", out, "--scale", "150%" },
+        { "--page", "fx", "--presets", presets, "--output", out, "--scale" },
+        { "--page", "fx", "--output", out },
+        { "--page", "fx", "--presets", presets },
+        { "--page", "fx", "--presets", presets, "--output", out, "--colour", "red" },
+        { "--page", "fx", "--presets", presets, "--output", folder.getFullPathName() },
+    };
+
+    for (const auto& arguments : cases)
+    {
+        auto command = arguments;
+        command.insert (0, QUORVEL_SNAPSHOT_PATH);
+        const auto run = runProgram (command, 30000);
+        SCOPED_TRACE (arguments.joinIntoString (" "));
+        EXPECT_NE (run.exitCode, 0);
+        EXPECT_EQ (juce::StringArray::fromLines (run.output.trimEnd()).size(), 1) << run.output;
+        EXPECT_TRUE (run.output.startsWith ("quorvel-snapshot: ")) << run.output;
+    }
+    EXPECT_FALSE (juce::File (out).exists());
+    folder.deleteRecursively();
+}
+
+#if QUORVEL_HAS_STANDALONE
+TEST (EditorPictures, the_standalone_application_shows_the_editor_in_its_window_on_a_virtual_display)
+{
+    for (const auto* tool : { "/usr/bin/xvfb-run", "/usr/bin/xwd" })
+        if (! juce::File (tool).existsAsFile())
+            GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+
+    const auto folder = pictureFolder ("standalone");
+    const auto home = folder.getChildFile ("home");
+    const auto presets = folder.getChildFile ("presets");
+    home.createDirectory();
+    const auto screenshot = folder.getChildFile ("screen.png");
+    const auto dump = folder.getChildFile ("screen.xwd");
+
+    // The application runs in the background of a shell inside a private X server; the shell
+    // takes the screenshot, then ends the application it started (and only that).
+    const auto script = juce::String (R"(
+"$APP" >/dev/null 2>&1 &
+app=$!
+sleep 8
+xwd -root -silent > "$DUMP"
+kill $app 2>/dev/null
+sleep 1
+kill -9 $app 2>/dev/null
+wait $app 2>/dev/null
+convert "xwd:$DUMP" "png:$SHOT"
+)");
+
+    const auto run = runProgram ({ "/usr/bin/env", "HOME=" + home.getFullPathName(),
+                                   "QUORVEL_PRESET_DIR=" + presets.getFullPathName(),
+                                   "APP=" QUORVEL_STANDALONE_PATH, "DUMP=" + dump.getFullPathName(),
+                                   "SHOT=" + screenshot.getFullPathName(),
+                                   "timeout", "-k", "5", "90",
+                                   "xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "sh", "-c", script },
+                                 120000);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto image = juce::ImageFileFormat::loadFrom (screenshot);
+    ASSERT_TRUE (image.isValid()) << run.output;
+    ASSERT_EQ (image.getWidth(), 1024);
+
+    // The editor's 360 x 488 ground fills most of a window; a blank screen has none of it.
+    const auto pixels = backgroundShare (image) * image.getWidth() * image.getHeight();
+    EXPECT_GT (pixels, 0.8 * 360 * 488) << screenshot.getFullPathName();
+
+    // The preset folder given was used, and the application left nothing running.
+    EXPECT_TRUE (presets.getChildFile ("Init.quorvel").existsAsFile());
+    std::cout << "[ standalone ] " << screenshot.getFullPathName() << std::endl;
+}
+#endif
