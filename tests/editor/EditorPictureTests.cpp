@@ -4,11 +4,14 @@
 
 namespace
 {
-// Where each run's pictures go: a fresh temporary folder, never the source tree.
+// Where a test's pictures go: a folder of its own under the run's temporary folder (never the
+// source tree), emptied first, and left in place afterwards so the pictures can be looked at.
 juce::File pictureFolder (const juce::String& name)
 {
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("quorvel-pictures").getNonexistentChildFile (name, {}, false);
+    const auto* base = std::getenv ("QUORVEL_TEST_TMP");
+    const auto root = base != nullptr && *base != 0 ? juce::File (base) : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    auto folder = root.getChildFile ("editor-pictures").getChildFile (name);
+    folder.deleteRecursively();
     folder.createDirectory();
     return folder;
 }
