@@ -351,3 +351,55 @@ TEST_F (PresetsPageFlow, a_list_that_shrinks_below_the_hovered_row_forgets_the_h
     page().deleteCurrentPreset();
     EXPECT_EQ (page().hoveredRow, -1);
 }
+
+TEST_F (PresetsPageFlow, a_save_as_that_cannot_be_written_leaves_the_current_preset_and_its_modified_mark)
+{
+    // A folder where the file would go makes the write fail.
+    dir.file ("Blocked.quorvel").createDirectory();
+    editBlend (0.4f);
+
+    typeInPrompt (PresetsPage::Prompt::saveAs, "Blocked");
+
+    EXPECT_TRUE (dir.file ("Blocked.quorvel").isDirectory());
+    EXPECT_EQ (currentName(), "Init");
+    EXPECT_TRUE (manager().modified);
+    expectHeadersShow ("Init *");
+}
+
+#if JUCE_LINUX || JUCE_BSD
+TEST_F (PresetsPageFlow, the_folder_button_hands_the_preset_folder_to_the_file_browser_as_one_untouched_argument)
+{
+    // A stand-in xdg-open that records its arguments, first on the PATH.
+    const auto bin = dir.folder.getChildFile ("bin");
+    bin.createDirectory();
+    const auto log = dir.folder.getChildFile ("opened.txt");
+    const auto opener = bin.getChildFile ("xdg-open");
+    opener.replaceWithText ("#!/bin/sh\nprintf '%s|' \"$@\" > \"" + log.getFullPathName() + ".tmp\"\nmv \""
+                            + log.getFullPathName() + ".tmp\" \"" + log.getFullPathName() + "\"\n",
+                            false, false, "\n");
+    opener.setExecutePermission (true);
+
+    const std::string savedPath = std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "";
+    const std::string savedPresets = std::getenv ("QUORVEL_PRESET_DIR");
+    const auto presets = dir.folder.getChildFile ("odd $(touch injected) \"q\" `touch injected2`");
+    setenv ("PATH", (bin.getFullPathName().toStdString() + ":" + savedPath).c_str(), 1);
+    setenv ("QUORVEL_PRESET_DIR", presets.getFullPathName().toRawUTF8(), 1);
+
+    page().folderButton.onClick();
+
+    for (int i = 0; i < 100 && ! log.existsAsFile(); ++i)
+        juce::Thread::sleep (50);
+
+    setenv ("PATH", savedPath.c_str(), 1);
+    setenv ("QUORVEL_PRESET_DIR", savedPresets.c_str(), 1);
+
+    EXPECT_TRUE (presets.isDirectory());
+    ASSERT_TRUE (log.existsAsFile());
+    EXPECT_EQ (log.loadFileAsString(), presets.getFullPathName() + "|");
+    for (const auto* name : { "injected", "injected2" })
+    {
+        EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile (name).exists()) << name;
+        EXPECT_FALSE (presets.getChildFile (name).exists()) << name;
+    }
+}
+#endif
