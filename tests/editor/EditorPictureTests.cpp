@@ -141,50 +141,72 @@ TEST (EditorPictures, the_snapshot_tool_refuses_bad_arguments_with_one_line)
 #if QUORVEL_HAS_STANDALONE
 TEST (EditorPictures, the_standalone_application_shows_the_editor_in_its_window_on_a_virtual_display)
 {
-    for (const auto* tool : { "/usr/bin/xvfb-run", "/usr/bin/xwd" })
-        if (! juce::File (tool).existsAsFile())
+    for (const auto* tool : { "xvfb-run", "xwd", "convert" })
+        if (runProgram ({ "/bin/sh", "-c", juce::String ("command -v ") + tool }, 10000).exitCode != 0)
             GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
 
     const auto folder = pictureFolder ("standalone");
     const auto home = folder.getChildFile ("home");
     const auto presets = folder.getChildFile ("presets");
+    const auto stop = folder.getChildFile ("stop");
     home.createDirectory();
-    const auto screenshot = folder.getChildFile ("screen.png");
-    const auto dump = folder.getChildFile ("screen.xwd");
 
-    // The application runs in the background of a shell inside a private X server; the shell
-    // takes the screenshot, then ends the application it started (and only that).
-    const auto script = juce::String (R"(
+    // Inside a private X server the shell starts the application, takes a screenshot every
+    // second until told to stop (or for 40 s), then ends the application it started, and only it.
+    const juce::String script = R"(
 "$APP" >/dev/null 2>&1 &
 app=$!
-sleep 8
-xwd -root -silent > "$DUMP"
+i=0
+while [ $i -lt 40 ] && [ ! -e "$DIR/stop" ]; do
+    sleep 1
+    i=$((i + 1))
+    xwd -root -silent > "$DIR/screen.xwd" && convert "xwd:$DIR/screen.xwd" "png:$DIR/next.png" && mv "$DIR/next.png" "$DIR/screen-$i.png"
+done
 kill $app 2>/dev/null
 sleep 1
 kill -9 $app 2>/dev/null
 wait $app 2>/dev/null
-convert "xwd:$DUMP" "png:$SHOT"
-)");
+exit 0
+)";
 
-    const auto run = runProgram ({ "/usr/bin/env", "HOME=" + home.getFullPathName(),
-                                   "QUORVEL_PRESET_DIR=" + presets.getFullPathName(),
-                                   "APP=" QUORVEL_STANDALONE_PATH, "DUMP=" + dump.getFullPathName(),
-                                   "SHOT=" + screenshot.getFullPathName(),
-                                   "timeout", "-k", "5", "90",
-                                   "xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "sh", "-c", script },
-                                 120000);
-    ASSERT_EQ (run.exitCode, 0) << run.output;
+    juce::ChildProcess shell;
+    ASSERT_TRUE (shell.start (juce::StringArray { "/usr/bin/env", "HOME=" + home.getFullPathName(),
+                                                  "QUORVEL_PRESET_DIR=" + presets.getFullPathName(),
+                                                  "APP=" QUORVEL_STANDALONE_PATH, "DIR=" + folder.getFullPathName(),
+                                                  "timeout", "-k", "5", "90",
+                                                  "xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "sh", "-c", script },
+                              0));
 
-    const auto image = juce::ImageFileFormat::loadFrom (screenshot);
-    ASSERT_TRUE (image.isValid()) << run.output;
-    ASSERT_EQ (image.getWidth(), 1024);
+    // The editor's 360 x 488 ground fills most of its window; a blank or black screen has none of it.
+    const auto showsEditor = [] (const juce::Image& image)
+    {
+        return image.isValid() && backgroundShare (image) * image.getWidth() * image.getHeight() > 0.8 * 360 * 488;
+    };
 
-    // The editor's 360 x 488 ground fills most of a window; a blank screen has none of it.
-    const auto pixels = backgroundShare (image) * image.getWidth() * image.getHeight();
-    EXPECT_GT (pixels, 0.8 * 360 * 488) << screenshot.getFullPathName();
+    juce::File shown;
+    for (int next = 1; shown == juce::File() && shell.isRunning();)
+    {
+        const auto file = folder.getChildFile ("screen-" + juce::String (next) + ".png");
+        if (! file.existsAsFile())
+        {
+            juce::Thread::sleep (100);
+            continue;
+        }
+        if (showsEditor (juce::ImageFileFormat::loadFrom (file)))
+            shown = file;
+        ++next;
+    }
+    stop.create();
 
-    // The preset folder given was used, and the application left nothing running.
+    EXPECT_TRUE (shell.waitForProcessToFinish (60000));
+    if (shell.isRunning())
+        shell.kill();
+
+    ASSERT_NE (shown, juce::File()) << "no screenshot in " << folder.getFullPathName() << " shows the editor";
+    EXPECT_EQ (juce::ImageFileFormat::loadFrom (shown).getWidth(), 1024);
+
+    // The preset folder given was used.
     EXPECT_TRUE (presets.getChildFile ("Init.quorvel").existsAsFile());
-    std::cout << "[ standalone ] " << screenshot.getFullPathName() << std::endl;
+    std::cout << "[ standalone ] " << shown.getFullPathName() << std::endl;
 }
 #endif

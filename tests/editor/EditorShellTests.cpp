@@ -22,6 +22,16 @@ TEST_F (EditorShell, every_page_keeps_the_design_size_and_the_canvas_is_scaled_a
 
     const auto scaled = juce::Rectangle<float> (0, 0, 360, 488).transformedBy (e.content.getTransform());
     EXPECT_EQ (scaled, juce::Rectangle<float> (0, 0, 540, 732));
+
+    // Every page carries its header across the top, 18 px in from each side.
+    for (auto* header : headers())
+        EXPECT_EQ (header->getBounds(), juce::Rectangle<int> (18, 16, 324, 32));
+
+    // The pages in order, on the canvas, and the canvas on the editor.
+    ASSERT_EQ (e.content.getNumChildComponents(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (e.content.getChildComponent (i), pages()[(size_t) i]);
+    EXPECT_EQ (e.content.getParentComponent(), &e);
 }
 
 TEST_F (EditorShell, corner_and_host_resizing_keep_the_aspect_ratio_within_half_and_three_times_the_design_size)
