@@ -2,6 +2,7 @@
 
 #include "core/ParamIDs.h"
 #include "core/Parameters.h"
+#include "editor/PluginEditor.h"
 
 namespace
 {
@@ -68,7 +69,7 @@ bool QuorvelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 //==============================================================================
 juce::AudioProcessorEditor* QuorvelAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuorvelAudioProcessorEditor (*this);
 }
 
 //==============================================================================

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "editor/Buttons.h"
+#include "editor/Header.h"
+#include "presets/PresetManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// Lists the presets and manages their files: load by click, save as, rename, delete and
+// opening the preset folder. Files are touched only through the preset manager's helpers,
+// except that the page deletes or moves the file of a listed preset.
+class PresetsPage : public juce::Component,
+                    public juce::ListBoxModel
+{
+public:
+    enum class Prompt { saveAs = 0, rename = 1 };
+
+    explicit PresetsPage (PresetManager& manager);
+    ~PresetsPage() override;
+
+    std::function<void()> onShowFx;
+    std::function<void()> onShowModulation;
+    std::function<void()> onShowSettings;
+    std::function<void()> onShowPresets;
+    std::function<void (int)> onPresetSelected;
+
+    PresetManager& presetManager;
+    Header header { Header::Page::presets };
+    juce::ListBox list;
+    SegmentButton saveAsButton { "save as" };
+    SegmentButton renameButton { "rename" };
+    SegmentButton deleteButton { "delete" };
+    SegmentButton folderButton { "folder" };
+    juce::TextEditor promptEditor;
+    Prompt promptMode = Prompt::saveAs;
+    bool promptOpen = false;
+    int hoveredRow = -1;
+
+    static constexpr int maxNameLength = 64;
+    static constexpr int rowHeight = 26;
+
+    // Brings the list, the hover and the delete button in step with the preset manager.
+    void refresh();
+
+    void openPrompt (Prompt p);
+    void closePrompt();
+    // Applies the typed name as a save or a rename; only while the prompt is open.
+    void commitPrompt();
+
+    void deleteCurrentPreset();
+    void openPresetFolder();
+
+    int getNumRows() override;
+    void paintListBoxItem (int rowNumber, juce::Graphics&, int width, int height, bool rowIsSelected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    void updateHoveredRow (const juce::MouseEvent&);
+    void saveAs (const juce::String& name);
+    void rename (const juce::String& name);
+    void notifyChange();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetsPage)
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "editor/Buttons.h"
+#include "editor/GestureSlider.h"
+#include "editor/Header.h"
+#include "editor/InlineValueEditor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+// The donation logo; a click opens the maker's donation page in the browser.
+class CoffeeLink : public juce::Component
+{
+public:
+    CoffeeLink();
+
+    std::unique_ptr<juce::Drawable> logo;
+
+    // The donation page address, a build setting.
+    static juce::URL donationUrl();
+
+    void paint (juce::Graphics&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CoffeeLink)
+};
+
+// The two application-wide preferences: default window size and whether loading a preset clears
+// the memory. Edits stay on the page until "save"; "reset" returns to the defaults and saves.
+class SettingsPage : public juce::Component
+{
+public:
+    SettingsPage();
+    ~SettingsPage() override;
+
+    std::function<void()> onShowFx;
+    std::function<void()> onShowModulation;
+    std::function<void()> onShowSettings;
+    std::function<void()> onShowPresets;
+    std::function<void (int)> onPresetSelected;
+    // The editor scale to take at once (percent / 100).
+    std::function<void (float)> onScaleChanged;
+
+    Header header { Header::Page::settings };
+    SegmentButton saveButton { "save" };
+    SegmentButton resetButton { "reset" };
+    GestureSlider windowSizeSlider;
+    GestureSlider stfuSlider;
+    std::unique_ptr<InlineValueEditor> valueEditor;
+    CoffeeLink coffeeLink;
+    bool dirty = false;
+
+    juce::Rectangle<int> startupTitleArea, windowSizeValueArea, presetsTitleArea, stfuValueArea, footerArea;
+
+    void save();
+    void reset();
+    void showValueEditor();
+
+    void visibilityChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    void loadFromSettings();
+    void closeValueEditor();
+    void drawRowLabel (juce::Graphics&, const juce::Slider&, const juce::String& text);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPage)
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "editor/PluginEditor.h"
+#include "presets/AppSettings.h"
+#include "state/StateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace juce
+{
+// JUCE's own dispatcher step (defined in juce_events); the tests run no message loop of their own.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace EditorTest
+{
+// Delivers every message already posted to the message thread.
+inline void dispatchPendingMessages()
+{
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
+// A real processor over its own temporary preset folder, with a real editor made on demand.
+struct EditorFixture : public ::testing::Test
+{
+    StateTest::ScopedPresetDir dir;
+    QuorvelAudioProcessor processor;
+    std::unique_ptr<QuorvelAudioProcessorEditor> editor;
+
+    QuorvelAudioProcessorEditor& openEditor()
+    {
+        editor = std::make_unique<QuorvelAudioProcessorEditor> (processor);
+        return *editor;
+    }
+
+    void TearDown() override { editor.reset(); }
+
+    // Every header in page order.
+    std::vector<Header*> headers() const
+    {
+        return { &editor->fxPage.header, &editor->modulationPage.header, &editor->presetsPage.header,
+                 &editor->settingsPage.header };
+    }
+
+    std::vector<juce::Component*> pages() const
+    {
+        return { &editor->fxPage, &editor->modulationPage, &editor->presetsPage, &editor->settingsPage };
+    }
+
+    // Which page is shown: its index, or -1 unless exactly one is visible.
+    int visiblePage() const
+    {
+        int shown = -1, count = 0;
+        const auto all = pages();
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i]->isVisible())
+            {
+                shown = (int) i;
+                ++count;
+            }
+        return count == 1 ? shown : -1;
+    }
+
+    // An edit of the sound the way a control makes it: through the tree, with undo.
+    void editBlend (float value)
+    {
+        processor.apvts.state.getChildWithProperty ("id", "blend").setProperty ("value", value, &processor.undoManager);
+    }
+};
+} // namespace EditorTest
