@@ -22,6 +22,7 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
     : juce::AudioProcessorEditor (p),
       aliveToken (std::make_shared<int> (0)),
       processor (p),
+      modMatrix (p.apvts),
       fxPage (p.apvts),
       modulationPage (p.apvts),
       presetsPage (p.presetManager)

@@ -46,7 +46,7 @@ public:
 
     std::shared_ptr<int> aliveToken;
     QuorvelAudioProcessor& processor;
-    // TODO: ModMatrix modMatrix over processor.apvts, handed to fxPage and modulationPage.
+    ModMatrix modMatrix;
     juce::ComponentBoundsConstrainer constrainer;
     juce::Component content;
     std::unique_ptr<juce::Component> activePopup;
