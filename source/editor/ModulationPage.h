@@ -1,0 +1,70 @@
+#pragma once
+
+#include "editor/Buttons.h"
+#include "editor/LfoBlock.h"
+#include "editor/LfoWaveformDisplay.h"
+#include "modulation/ModMatrix.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// HEADER SLOT: an empty stand-in with the header's five callbacks until the shared page header
+// is merged. Then delete this class, include "editor/Header.h" and declare the member as
+// `Header header { Header::Page::modulation };` (the constructor's wiring stays as it is).
+class ModulationPageHeaderSlot : public juce::Component
+{
+public:
+    std::function<void()> onShowFx;
+    std::function<void()> onShowPresets;
+    std::function<void()> onShowModulation;
+    std::function<void()> onShowSettings;
+    std::function<void (int)> onPresetSelected;
+};
+
+// The page on which the four LFOs are edited: tabs choose one, whose curve, controls and routing
+// are shown. Which parameters an LFO modulates is edited in the assignment popup; here it is only named.
+class ModulationPage : public juce::Component, private juce::Timer
+{
+public:
+    ModulationPage (juce::AudioProcessorValueTreeState& state, ModMatrix& matrix);
+    ~ModulationPage() override;
+
+    static constexpr int routingPollIntervalMs = 100;
+
+    std::function<void()> onShowFx;
+    std::function<void()> onShowModulation;
+    std::function<void()> onShowSettings;
+    std::function<void()> onShowPresets;
+    std::function<void (int)> onPresetSelected;
+
+    juce::AudioProcessorValueTreeState& apvts;
+    ModulationPageHeaderSlot header;
+    ModMatrix& modMatrix;
+    std::array<SegmentButton, 4> tabs { SegmentButton { "lfo 1" }, SegmentButton { "lfo 2" },
+                                        SegmentButton { "lfo 3" }, SegmentButton { "lfo 4" } };
+    LfoWaveformDisplay display;
+    FlatButton resetButton { "reset" };
+    std::vector<std::unique_ptr<LfoBlock>> blocks;
+    int selectedLfo = 1;
+    juce::String routingText;
+    juce::Rectangle<int> routingArea;
+
+    // Makes LFO n (1..4) the one shown and edited.
+    void setSelectedLfo (int n);
+    // The parameters the selected LFO modulates, by label, or "--".
+    juce::String routingSummary() const;
+    // Returns the selected LFO's eight parameters to their defaults and its random steps to 0.
+    void resetSelectedLfo();
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationPage)
+};
