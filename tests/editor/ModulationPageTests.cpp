@@ -104,6 +104,29 @@ TEST_F (ModulationPageOnProcessor, lays_out_header_tabs_display_blocks_and_routi
     }
 }
 
+TEST_F (ModulationPageOnProcessor, lfo_rows_edit_their_own_lfo_without_modulation_squares)
+{
+    auto& block = *page.blocks[2];
+    EXPECT_EQ (block.shape.paramId, "lfo3Shape");
+    EXPECT_EQ (block.shape.label, "shape");
+    EXPECT_TRUE (block.shape.shortNames.isEmpty());
+    EXPECT_EQ (block.shape.choiceButton.getNumItems(), 5);
+    EXPECT_EQ (block.shape.modSquare, nullptr);
+    EXPECT_EQ (block.rate.rateId, "lfo3Rate");
+    EXPECT_EQ (block.rate.label, "rate");
+
+    struct Case { HSlider& row; const char* id; const char* label; bool bipolar; };
+    for (const auto& c : { Case { block.depth, "lfo3Depth", "depth", false }, Case { block.phase, "lfo3Phase", "phase", false },
+                           Case { block.chaos, "lfo3Chaos", "chaos", false }, Case { block.lag, "lfo3Lag", "lag", true } })
+    {
+        EXPECT_EQ (c.row.paramId, c.id);
+        EXPECT_EQ (c.row.label, c.label);
+        EXPECT_EQ (c.row.modMatrix, nullptr) << c.id;
+        EXPECT_EQ (c.row.modSquare, nullptr) << c.id;
+        EXPECT_EQ ((bool) c.row.slider.getProperties()["bipolar"], c.bipolar) << c.id;
+    }
+}
+
 TEST_F (ModulationPageOnProcessor, a_short_page_squeezes_the_lower_bands_without_negative_sizes)
 {
     page.setBounds (0, 0, 40, 120);
