@@ -1,4 +1,5 @@
 #include "../modulation/ModulationTestSupport.h"
+#include "EditorTestHelpers.h"
 
 #include "editor/LfoWaveformDisplay.h"
 #include "modulation/LfoShapes.h"
@@ -283,4 +284,19 @@ TEST_F (LfoWaveformDisplayOnProcessor, new_fills_sixteen_steps_of_the_shown_lfo_
     EXPECT_EQ (steps (2), fresh);
     ASSERT_TRUE (processor.undoManager.undo());
     EXPECT_EQ (steps (2), RandomSteps::Table {});
+}
+
+TEST_F (LfoWaveformDisplayOnProcessor, paints_outline_zero_line_curve_and_dot_even_when_tiny)
+{
+    setLfo (processor.apvts, 1, "Depth", 1.0f);
+    setLfo (processor.apvts, 1, "Lag", 0.8f);
+    const auto full = EditorTest::renderComponent (display);
+    // The sine's crest reaches the top of the plot, away from the outline.
+    EXPECT_GT (EditorTest::maxAlpha (full, { 20, 12, 280, 3 }), 0);
+
+    display.setSize (15, 20);
+    EXPECT_GT (EditorTest::maxAlpha (EditorTest::renderComponent (display)), 0);
+
+    display.setSize (1, 1); // nothing left to draw in, but nothing goes wrong
+    EditorTest::renderComponent (display);
 }
