@@ -65,9 +65,11 @@ void LfoRateRow::applyMode (bool sync)
 
     attachment.reset();
     const auto& id = sync ? divId : rateId;
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (apvts, id, slider);
-
     auto* parameter = apvts.getParameter (id);
+    // JUCE asserts on an attachment to an unknown ID; without a parameter the slider stays unbound.
+    if (parameter != nullptr)
+        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (apvts, id, slider);
+
     slider.gestureParameter = parameter;
     slider.resetValue = parameter != nullptr ? (double) parameter->convertFrom0to1 (parameter->getDefaultValue()) : 0.0;
 

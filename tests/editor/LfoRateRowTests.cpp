@@ -157,3 +157,19 @@ TEST_F (LfoRateRowOnProcessor, a_double_click_types_a_free_rate_but_never_a_divi
     row->slider.onDoubleClick();
     EXPECT_EQ (row->valueEditor, nullptr);
 }
+
+TEST_F (LfoRateRowOnProcessor, a_row_for_an_lfo_without_parameters_stays_unbound_and_harmless)
+{
+    LfoRateRow orphan (processor.apvts, 9, "rate");
+    orphan.setBounds (0, 0, 324, 26);
+    EXPECT_FALSE (orphan.syncMode);
+    EXPECT_EQ (orphan.attachment, nullptr);
+    EXPECT_EQ (orphan.slider.gestureParameter, nullptr);
+    EXPECT_EQ (orphan.slider.resetValue, 0.0);
+
+    orphan.modeButton.onClick();
+    EXPECT_TRUE (orphan.syncMode);
+    orphan.timerCallback(); // no parameter to follow: the mode stays
+    EXPECT_TRUE (orphan.syncMode);
+    EXPECT_EQ (raw ("Sync"), 0.0f);
+}
