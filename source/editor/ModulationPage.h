@@ -1,16 +1,28 @@
 #pragma once
 
+#include "editor/Buttons.h"
 #include "editor/Header.h"
+#include "editor/LfoBlock.h"
+#include "editor/LfoWaveformDisplay.h"
+#include "modulation/ModMatrix.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
-// The modulation page; for now only its header.
-class ModulationPage : public juce::Component
+// The page on which the four LFOs are edited: tabs choose one, whose curve, controls and routing
+// are shown. Which parameters an LFO modulates is edited in the assignment popup; here it is only named.
+class ModulationPage : public juce::Component, private juce::Timer
 {
 public:
-    explicit ModulationPage (juce::AudioProcessorValueTreeState& state);
+    ModulationPage (juce::AudioProcessorValueTreeState& state, ModMatrix& matrix);
+    ~ModulationPage() override;
+
+    static constexpr int routingPollIntervalMs = 100;
 
     std::function<void()> onShowFx;
     std::function<void()> onShowModulation;
@@ -20,9 +32,26 @@ public:
 
     juce::AudioProcessorValueTreeState& apvts;
     Header header { Header::Page::modulation };
+    ModMatrix& modMatrix;
+    std::array<SegmentButton, 4> tabs { SegmentButton { "lfo 1" }, SegmentButton { "lfo 2" },
+                                        SegmentButton { "lfo 3" }, SegmentButton { "lfo 4" } };
+    LfoWaveformDisplay display;
+    FlatButton resetButton { "reset" };
+    std::vector<std::unique_ptr<LfoBlock>> blocks;
+    int selectedLfo = 1;
+    juce::String routingText;
+    juce::Rectangle<int> routingArea;
+
+    // Makes LFO n (1..4) the one shown and edited.
+    void setSelectedLfo (int n);
+    // The parameters the selected LFO modulates, by label, or "--".
+    juce::String routingSummary() const;
+    // Returns the selected LFO's eight parameters to their defaults and its random steps to 0.
+    void resetSelectedLfo();
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void timerCallback() override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationPage)

@@ -24,7 +24,7 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
       processor (p),
       modMatrix (p.apvts),
       fxPage (p.apvts),
-      modulationPage (p.apvts),
+      modulationPage (p.apvts, modMatrix),
       presetsPage (p.presetManager)
 {
     addAndMakeVisible (content);

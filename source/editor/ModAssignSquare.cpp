@@ -1,0 +1,37 @@
+#include "editor/ModAssignSquare.h"
+
+#include "editor/Theme.h"
+
+namespace
+{
+constexpr float markSide = 8.0f;
+} // namespace
+
+ModAssignSquare::ModAssignSquare (juce::AudioProcessorValueTreeState& state, ModMatrix& m, juce::String id, juce::String text)
+    : apvts (state), matrix (m), paramId (std::move (id)), label (std::move (text))
+{
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+void ModAssignSquare::paint (juce::Graphics& g)
+{
+    const juce::Rectangle<float> mark ((float) getWidth() - markSide, (float) (getHeight() / 2) - markSide / 2.0f,
+                                       markSide, markSide);
+
+    if (matrix.isAnyEnabled (paramId))
+    {
+        g.setColour (Theme::alabaster (Theme::alphaFull));
+        g.fillRect (mark);
+        return;
+    }
+
+    g.setColour (Theme::alabaster (isMouseOver() ? Theme::alphaHover : Theme::alphaDim));
+    g.drawRect (mark, 1.0f);
+}
+
+void ModAssignSquare::mouseUp (const juce::MouseEvent&)
+{
+}
+
+void ModAssignSquare::mouseEnter (const juce::MouseEvent&) { repaint(); }
+void ModAssignSquare::mouseExit (const juce::MouseEvent&) { repaint(); }
