@@ -1,5 +1,7 @@
 #include "editor/ModAssignSquare.h"
 
+#include "editor/ModAssignPopup.h"
+#include "editor/ModPopupHost.h"
 #include "editor/Theme.h"
 
 namespace
@@ -31,6 +33,28 @@ void ModAssignSquare::paint (juce::Graphics& g)
 
 void ModAssignSquare::mouseUp (const juce::MouseEvent&)
 {
+    auto* host = findParentComponentOfClass<ModPopupHost>();
+    if (host == nullptr)
+        return;
+
+    host->closePopup();
+
+    auto* parent = host->popupParent();
+    if (parent == nullptr)
+        return;
+
+    auto window = std::make_unique<ModAssignPopupWindow> (std::make_unique<ModAssignPopup> (apvts, matrix, paramId, label));
+    parent->addAndMakeVisible (*window);
+
+    // In the parent's own units: the editor scales its content as a whole.
+    const auto square = parent->getLocalArea (this, getLocalBounds());
+    window->placeNear (square, parent->getWidth(), parent->getHeight());
+    window->toFront (false);
+    window->onClose = [host] { host->closePopup(); };
+
+    auto* modal = window.get();
+    host->adoptPopup (std::move (window));
+    modal->enterModalState (true);
 }
 
 void ModAssignSquare::mouseEnter (const juce::MouseEvent&) { repaint(); }
