@@ -31,8 +31,12 @@ void ModAssignSquare::paint (juce::Graphics& g)
     g.drawRect (mark, 1.0f);
 }
 
-void ModAssignSquare::mouseUp (const juce::MouseEvent&)
+void ModAssignSquare::mouseUp (const juce::MouseEvent& e)
 {
+    // A press dragged off the square and released elsewhere opens nothing.
+    if (! getLocalBounds().contains (e.getPosition()))
+        return;
+
     auto* host = findParentComponentOfClass<ModPopupHost>();
     if (host == nullptr)
         return;

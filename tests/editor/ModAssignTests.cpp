@@ -169,6 +169,15 @@ TEST_F (ModAssign, the_square_opens_a_modal_popup_in_the_host_showing_the_slots)
     EXPECT_EQ (host.getNumChildComponents(), 2);
 }
 
+TEST_F (ModAssign, a_release_outside_the_square_opens_nothing)
+{
+    hosted = std::make_unique<HostedRow> (processor, host, ParamIDs::regen, 100);
+    auto& square = *hosted->row.modSquare;
+    const juce::Point<float> down { 15.0f, 13.0f }, away { -40.0f, 13.0f };
+    square.mouseUp (mouseEvent (square, away, leftButton, down, 1, true));
+    EXPECT_EQ (host.active, nullptr);
+}
+
 TEST_F (ModAssign, a_square_without_a_host_does_nothing)
 {
     juce::Component plain;
