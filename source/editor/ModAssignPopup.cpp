@@ -274,9 +274,9 @@ int ModAssignPopupWindow::arrowTipX() const
 
 void ModAssignPopupWindow::inputAttemptWhenModal()
 {
-    // Closing deletes this window: nothing may touch it afterwards.
-    if (onClose)
-        onClose();
+    // Closing deletes this window, onClose included: call a copy and touch nothing afterwards.
+    if (auto close = onClose)
+        close();
     else
         exitModalState (0);
 }
