@@ -2,30 +2,50 @@
 
 #include "editor/Header.h"
 
+#include "editor/Buttons.h"
+#include "editor/HSlider.h"
+#include "editor/SwitchRow.h"
+#include "modulation/ModMatrix.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
-// The fx page; for now only its header.
-class FXPage : public juce::Component
+// The page the editor opens on: the twelve effect parameters in four groups, each row with its
+// modulation square, and the "stfu" button that clears the memory without touching the stfu
+// parameter. Repaints every 33 ms while any modulation is enabled, once more after, never otherwise.
+class FXPage : public juce::Component, public juce::Timer
 {
 public:
-    explicit FXPage (juce::AudioProcessorValueTreeState& state);
-
-    std::function<void()> onShowFx;
-    std::function<void()> onShowModulation;
-    std::function<void()> onShowSettings;
-    std::function<void()> onShowPresets;
-    std::function<void (int)> onPresetSelected;
-
-    // Raises the processor's request to clear the grain memory.
-    std::function<void()> onSilence;
-
-    juce::AudioProcessorValueTreeState& apvts;
-    Header header { Header::Page::fx };
+    FXPage (juce::AudioProcessorValueTreeState& apvts, ModMatrix& modMatrix);
+    ~FXPage() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void timerCallback() override;
+
+    // Takes a 22-high title row and then a 26-high row per component off the top of area.
+    void layoutGroup (juce::Rectangle<int>& area, const juce::String& title, std::initializer_list<juce::Component*> rows);
+
+    std::function<void()> onShowFx, onShowModulation, onShowSettings, onShowPresets;
+    std::function<void()> onSilence;
+    std::function<void (int)> onPresetSelected;
+
+    Header header { Header::Page::fx };
+
+    HSlider sizeSlider, densitySlider, spraySlider, regenSlider, blendSlider, reverseSlider, levelSlider;
+    SwitchRow feedbackRow;
+    HSlider dampSlider, driveSlider, fallSlider;
+    SwitchRow clipRow;
+    FlatButton stfuButton;
+
+    ModMatrix* modMatrix;
+    bool wasModulated = false;
+    std::vector<std::pair<juce::Rectangle<int>, juce::String>> groups;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FXPage)

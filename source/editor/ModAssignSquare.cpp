@@ -1,5 +1,7 @@
 #include "editor/ModAssignSquare.h"
 
+#include "editor/ModAssignPopup.h"
+#include "editor/ModPopupHost.h"
 #include "editor/Theme.h"
 
 namespace
@@ -29,8 +31,34 @@ void ModAssignSquare::paint (juce::Graphics& g)
     g.drawRect (mark, 1.0f);
 }
 
-void ModAssignSquare::mouseUp (const juce::MouseEvent&)
+void ModAssignSquare::mouseUp (const juce::MouseEvent& e)
 {
+    // A press dragged off the square and released elsewhere opens nothing.
+    if (! getLocalBounds().contains (e.getPosition()))
+        return;
+
+    auto* host = findParentComponentOfClass<ModPopupHost>();
+    if (host == nullptr)
+        return;
+
+    host->closePopup();
+
+    auto* parent = host->popupParent();
+    if (parent == nullptr)
+        return;
+
+    auto window = std::make_unique<ModAssignPopupWindow> (std::make_unique<ModAssignPopup> (apvts, matrix, paramId, label));
+    parent->addAndMakeVisible (*window);
+
+    // In the parent's own units: the editor scales its content as a whole.
+    const auto square = parent->getLocalArea (this, getLocalBounds());
+    window->placeNear (square, parent->getWidth(), parent->getHeight());
+    window->toFront (false);
+    window->onClose = [host] { host->closePopup(); };
+
+    auto* modal = window.get();
+    host->adoptPopup (std::move (window));
+    modal->enterModalState (true);
 }
 
 void ModAssignSquare::mouseEnter (const juce::MouseEvent&) { repaint(); }

@@ -23,7 +23,7 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
       aliveToken (std::make_shared<int> (0)),
       processor (p),
       modMatrix (p.apvts),
-      fxPage (p.apvts),
+      fxPage (p.apvts, modMatrix),
       modulationPage (p.apvts, modMatrix),
       presetsPage (p.presetManager)
 {

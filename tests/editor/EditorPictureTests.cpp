@@ -93,12 +93,7 @@ TEST (EditorPictures, the_snapshot_tool_renders_each_page_at_100_and_150_percent
         // The four pages differ from one another below their headers.
         for (size_t i = 0; i < images.size(); ++i)
             for (size_t j = i + 1; j < images.size(); ++j)
-            {
-                if (i > 1 || j > 1) // the fx and modulation pages only have their headers yet
-                {
-                    EXPECT_GT (differingPixels (images[i], images[j]), 100) << pageNames[(int) i] << " " << pageNames[(int) j];
-                }
-            }
+                EXPECT_GT (differingPixels (images[i], images[j]), 100) << pageNames[(int) i] << " " << pageNames[(int) j];
     }
 
     // The preset folder given was used, not the user's.

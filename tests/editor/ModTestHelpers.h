@@ -127,3 +127,16 @@ inline void dispatchPendingMessages()
     }
 }
 } // namespace EditorTest
+
+namespace EditorTest
+{
+// Highest red level in region: on an opaque dark ground, how strongly the foreground shows.
+inline int maxRed (const juce::Image& image, juce::Rectangle<int> region)
+{
+    int best = 0;
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+        for (int x = region.getX(); x < region.getRight(); ++x)
+            best = juce::jmax (best, (int) image.getPixelAt (x, y).getRed());
+    return best;
+}
+} // namespace EditorTest

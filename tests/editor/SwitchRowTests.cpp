@@ -59,6 +59,7 @@ TEST (SwitchRow, clicks_cycle_the_choices_and_a_popup_menu_click_returns_to_the_
     click (box, rightButton);
     EXPECT_EQ (choiceIndex (processor, ParamIDs::contentionMode), 0);
     EXPECT_EQ (log.count ("value"), 1);
+    EXPECT_TRUE (log.isOneGestureOn (processor.apvts.getParameter (ParamIDs::contentionMode)->getParameterIndex()));
 }
 
 TEST (SwitchRow, the_box_never_opens_a_list_from_the_mouse_or_the_keyboard)
@@ -116,6 +117,17 @@ TEST (SwitchRow, columns_follow_the_shared_row_layout)
     EXPECT_EQ (row.valueArea, juce::Rectangle<int> (254, 0, 50, 26));
     ASSERT_NE (row.modSquare, nullptr);
     EXPECT_EQ (row.modSquare->getBounds(), juce::Rectangle<int> (304, 0, 20, 26));
+}
+
+TEST (SwitchRow, the_whole_box_shows_the_pointing_hand)
+{
+    QuorvelAudioProcessor processor;
+    SwitchRow row (processor.apvts, ParamIDs::contentionMode, "clip", nullptr, {});
+
+    EXPECT_EQ (row.choiceButton.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    ASSERT_GT (row.choiceButton.getNumChildComponents(), 0);
+    for (auto* child : row.choiceButton.getChildren())
+        EXPECT_EQ (child->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
 }
 
 TEST (SwitchRow, hovering_brightens_the_box_text)
