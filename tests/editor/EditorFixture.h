@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditorTestHelpers.h"
 #include "editor/PluginEditor.h"
 #include "presets/AppSettings.h"
 #include "state/StateTestSupport.h"
@@ -8,21 +9,8 @@
 
 #include <memory>
 
-namespace juce
-{
-// JUCE's own dispatcher step (defined in juce_events); the tests run no message loop of their own.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace EditorTest
 {
-// Delivers every message already posted to the message thread.
-inline void dispatchPendingMessages()
-{
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
 
 // A real processor over its own temporary preset folder, with a real editor made on demand.
 struct EditorFixture : public ::testing::Test

@@ -4,8 +4,23 @@
 
 #include <functional>
 
+namespace juce
+{
+// JUCE's own message-queue step (defined in juce_events, Linux and Windows), not in its headers.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace EditorTest
 {
+// Delivers every message already posted to the message thread (async callbacks included);
+// the tests run no message loop of their own.
+inline void dispatchPendingMessages()
+{
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
 // A synthetic mouse event on component, as JUCE's peer would deliver it.
 inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
                                     juce::ModifierKeys mods, juce::Point<float> downPosition,

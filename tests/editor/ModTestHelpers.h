@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ParamIDs.h"
+#include "EditorTestHelpers.h"
 #include "core/PluginProcessor.h"
 #include "modulation/ModMatrix.h"
 
@@ -111,22 +112,6 @@ inline RepaintCounter& countRepaints (juce::Component& component)
 }
 } // namespace EditorTest
 
-namespace juce
-{
-// JUCE's own message-queue step (Linux and Windows), not in its headers.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
-namespace EditorTest
-{
-// Delivers every message already posted (async callbacks included).
-inline void dispatchPendingMessages()
-{
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
-} // namespace EditorTest
 
 namespace EditorTest
 {
