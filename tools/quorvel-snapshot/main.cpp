@@ -20,11 +20,13 @@
 #include <memory>
 #include <vector>
 
+#if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
 namespace juce
 {
 // JUCE's own message-queue step (Linux and Windows), not in its headers.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
+#endif
 
 namespace
 {
@@ -173,16 +175,20 @@ void runSomeBlocks (QuorvelAudioProcessor& processor)
 }
 
 // Lets the timers and pending async updates run, as they would in a host between repaints.
+// Where JUCE has no public queue step, the explicit timer ticks below stand in.
 void runMessageLoopBriefly()
 {
+#if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
     const auto end = juce::Time::getMillisecondCounterHiRes() + messageLoopMs;
     while (juce::Time::getMillisecondCounterHiRes() < end)
     {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
+        // Bounded, in case something keeps posting.
+        for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
         {
         }
         juce::Thread::sleep (5);
     }
+#endif
 }
 
 // Every timer whose tick changes what a page shows, ticked once, so a slow machine's timer
