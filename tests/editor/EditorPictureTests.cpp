@@ -50,16 +50,61 @@ double backgroundShare (const juce::Image& image, juce::Rectangle<int> region = 
     return (double) hits / (double) (region.getWidth() * region.getHeight());
 }
 
-// Number of pixels in which two same-sized pictures differ.
-int differingPixels (const juce::Image& a, const juce::Image& b)
+// Number of pixels in which two same-sized pictures differ, within region when one is given.
+int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> region = {})
 {
+    if (region.isEmpty())
+        region = a.getBounds();
+
     int count = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+        for (int x = region.getX(); x < region.getRight(); ++x)
             if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
                 ++count;
     return count;
 }
+
+// Runs the snapshot tool at 100 % into folder/name.png and loads the picture; checks that it is
+// the editor's size and neither blank nor garbage. An invalid image when the tool failed.
+juce::Image snapshot (const juce::File& folder, const juce::String& name, const juce::StringArray& options)
+{
+    const auto file = folder.getChildFile (name + ".png");
+    juce::StringArray command { QUORVEL_SNAPSHOT_PATH, "--presets", folder.getChildFile ("presets").getFullPathName(),
+                                "--output", file.getFullPathName() };
+    command.addArray (options);
+
+    const auto run = runProgram (command, 60000);
+    if (run.exitCode != 0)
+    {
+        ADD_FAILURE() << name << ": exit " << run.exitCode << " " << run.output;
+        return {};
+    }
+
+    const auto image = juce::ImageFileFormat::loadFrom (file);
+    if (! image.isValid())
+    {
+        ADD_FAILURE() << name << ": no picture at " << file.getFullPathName();
+        return {};
+    }
+
+    EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 360, 488)) << name;
+    const auto share = backgroundShare (image);
+    EXPECT_GT (share, 0.6) << name;
+    EXPECT_LT (share, 0.999) << name;
+    return image;
+}
+
+// Where a component of the editor sits in a 100 % picture of it.
+juce::Rectangle<int> areaOf (QuorvelAudioProcessorEditor& editor, juce::Component& c)
+{
+    return editor.getLocalArea (c.getParentComponent(), c.getBounds());
+}
+
+// A real editor, only to learn where the tool's pictures put things.
+struct PictureLayoutTest : EditorTest::EditorFixture
+{
+    void SetUp() override { openEditor(); }
+};
 } // namespace
 
 TEST (EditorPictures, the_snapshot_tool_renders_each_page_at_100_and_150_percent)
@@ -101,6 +146,112 @@ TEST (EditorPictures, the_snapshot_tool_renders_each_page_at_100_and_150_percent
     std::cout << "[ snapshots ] " << folder.getFullPathName() << std::endl;
 }
 
+TEST_F (PictureLayoutTest, the_snapshot_tool_shows_modulation_and_the_assignment_popup_on_the_fx_page)
+{
+    const auto folder = pictureFolder ("fx-live");
+    const juce::StringArray modulated { "--page", "fx", "--set", "lfo1Rate=3", "--set", "lfo2Shape=square",
+                                        "--mod", "regen:1:0.8:bipolar", "--mod", "size:1", "--mod", "contentionMode:2:1" };
+
+    auto withPopup = modulated;
+    withPopup.addArray ({ "--popup", "regen" });
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray options;
+    };
+    const Case cases[] = {
+        { "plain", { "--page", "fx" } },
+        { "modulated", modulated },
+        { "popup", withPopup },
+    };
+
+    std::vector<juce::Image> images;
+    for (const auto& c : cases)
+        images.push_back (snapshot (folder, c.name, c.options));
+    for (const auto& image : images)
+        ASSERT_TRUE (image.isValid());
+
+    auto& page = editor->fxPage;
+    const auto regenRow = areaOf (*editor, page.regenSlider);
+    const auto sizeRow = areaOf (*editor, page.sizeSlider);
+    const auto clipRow = areaOf (*editor, page.clipRow);
+    const auto& plain = images[0];
+    const auto& live = images[1];
+    const auto& popup = images[2];
+
+    // Modulated rows change (filled square, live dot and value); an untouched row does not.
+    EXPECT_GT (differingPixels (plain, live, regenRow), 20);
+    EXPECT_GT (differingPixels (plain, live, sizeRow), 20);
+    EXPECT_GT (differingPixels (plain, live, clipRow), 20);
+    EXPECT_EQ (differingPixels (plain, live, areaOf (*editor, page.dampSlider)), 0);
+
+    // The popup opens under the regen row, over rows that are otherwise the same in both
+    // pictures: its frame, title and slot rows are drawn there. Outside it nothing changes.
+    const auto underRegen = areaOf (*editor, page.blendSlider).getUnion (areaOf (*editor, page.reverseSlider));
+    EXPECT_GT (differingPixels (live, popup, underRegen), 500);
+    EXPECT_EQ (differingPixels (live, popup, areaOf (*editor, page.header)), 0);
+    std::cout << "[ fx pictures ] " << folder.getFullPathName() << std::endl;
+}
+
+TEST_F (PictureLayoutTest, the_snapshot_tool_shows_each_lfo_shape_synced_or_free_with_or_without_routing)
+{
+    const auto folder = pictureFolder ("modulation-live");
+    const juce::StringArray shapes { "sine", "triangle", "ramp", "square", "random" };
+
+    // pictures[shape][synced][routed], all of LFO 2 (a tab other than the one the page opens on).
+    juce::Image pictures[5][2][2];
+    for (int shape = 0; shape < shapes.size(); ++shape)
+        for (const auto synced : { 0, 1 })
+            for (const auto routed : { 0, 1 })
+            {
+                juce::StringArray options { "--page", "modulation", "--lfo", "2", "--set", "lfo2Shape=" + shapes[shape],
+                                            "--set", "lfo2Sync=" + juce::String (synced), "--set", "lfo2Rate=2.5" };
+                if (routed == 1)
+                    options.addArray ({ "--mod", "regen:2:0.7", "--mod", "size:2:0.4:bipolar" });
+
+                const auto name = shapes[shape] + (synced == 1 ? "-synced" : "-free") + (routed == 1 ? "-routed" : "");
+                pictures[shape][synced][routed] = snapshot (folder, name, options);
+                ASSERT_TRUE (pictures[shape][synced][routed].isValid());
+            }
+
+    auto& page = editor->modulationPage;
+    const auto display = areaOf (*editor, page.display);
+    const auto rateRow = areaOf (*editor, page.blocks[1]->rate);
+    const auto routingRow = editor->getLocalArea (&page, page.routingArea);
+
+    // Every shape draws its own curve (a moving dot alone changes far fewer pixels).
+    for (int a = 0; a < shapes.size(); ++a)
+        for (int b = a + 1; b < shapes.size(); ++b)
+            EXPECT_GT (differingPixels (pictures[a][0][0], pictures[b][0][0], display), 300) << shapes[a] << " " << shapes[b];
+
+    for (int shape = 0; shape < shapes.size(); ++shape)
+        for (const auto synced : { 0, 1 })
+        {
+            SCOPED_TRACE (shapes[shape] + (synced == 1 ? " synced" : " free"));
+            const auto& unrouted = pictures[shape][synced][0];
+            const auto& routed = pictures[shape][synced][1];
+            // The routing row names the parameters instead of "--"; the rate row stays as it was.
+            EXPECT_GT (differingPixels (unrouted, routed, routingRow), 30);
+            EXPECT_EQ (differingPixels (unrouted, routed, rateRow), 0);
+        }
+
+    for (int shape = 0; shape < shapes.size(); ++shape)
+        for (const auto routed : { 0, 1 })
+        {
+            SCOPED_TRACE (shapes[shape] + (routed == 1 ? " routed" : ""));
+            // Synced, the rate row shows a division and "bpm" instead of hertz.
+            EXPECT_GT (differingPixels (pictures[shape][0][routed], pictures[shape][1][routed], rateRow), 30);
+            EXPECT_EQ (differingPixels (pictures[shape][0][routed], pictures[shape][1][routed], routingRow), 0);
+        }
+
+    // Only the random shape offers new steps: its corner, where "new" sits, differs from the sine's.
+    const auto newButton = editor->getLocalArea (&page.display, page.display.newButton.getBounds());
+    EXPECT_GT (differingPixels (pictures[0][0][0], pictures[4][0][0], newButton), 10);
+    EXPECT_EQ (differingPixels (pictures[0][0][0], pictures[3][0][0], newButton), 0);
+    std::cout << "[ modulation pictures ] " << folder.getFullPathName() << std::endl;
+}
+
 TEST (EditorPictures, the_snapshot_tool_refuses_bad_arguments_with_one_line)
 {
     const auto folder = pictureFolder ("bad-arguments");
@@ -117,6 +268,17 @@ TEST (EditorPictures, the_snapshot_tool_refuses_bad_arguments_with_one_line)
         { "--page", "fx", "--presets", presets },
         { "--page", "fx", "--presets", presets, "--output", out, "--colour", "red" },
         { "--page", "fx", "--presets", presets, "--output", folder.getFullPathName() },
+        { "--page", "fx", "--presets", presets, "--output", out, "--set", "nosuch=1" },
+        { "--page", "fx", "--presets", presets, "--output", out, "--set", "regen=7" },
+        { "--page", "fx", "--presets", presets, "--output", out, "--set", "lfo1Shape=blob" },
+        { "--page", "fx", "--presets", presets, "--output", out, "--set", "regen" },
+        { "--page", "fx", "--presets", presets, "--output", out, "--mod", "regen:5" },
+        { "--page", "fx", "--presets", presets, "--output", out, "--mod", "lfo1Rate:1" },
+        { "--page", "fx", "--presets", presets, "--output", out, "--mod", "regen:1:0.5:sideways" },
+        { "--page", "fx", "--presets", presets, "--output", out, "--popup", "lfo1Rate" },
+        { "--page", "modulation", "--presets", presets, "--output", out, "--popup", "regen" },
+        { "--page", "modulation", "--presets", presets, "--output", out, "--lfo", "5" },
+        { "--page", "fx", "--presets", presets, "--output", out, "--lfo", "2" },
     };
 
     for (const auto& arguments : cases)
@@ -125,7 +287,7 @@ TEST (EditorPictures, the_snapshot_tool_refuses_bad_arguments_with_one_line)
         command.insert (0, QUORVEL_SNAPSHOT_PATH);
         const auto run = runProgram (command, 30000);
         SCOPED_TRACE (arguments.joinIntoString (" "));
-        EXPECT_NE (run.exitCode, 0);
+        EXPECT_EQ (run.exitCode, 2);
         EXPECT_EQ (juce::StringArray::fromLines (run.output.trimEnd()).size(), 1) << run.output;
         EXPECT_TRUE (run.output.startsWith ("quorvel-snapshot: ")) << run.output;
     }

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// Setting a processor's parameters and modulation slots from text, for the render tool,
+// Setting a processor's parameters and modulation slots from text, for the render and snapshot tools,
 // the benchmarks and the tests.
 namespace ParameterSettings
 {

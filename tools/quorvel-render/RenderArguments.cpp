@@ -48,6 +48,7 @@ std::optional<int> parseDirection (const juce::String& text)
     if (t == "bipolar" || t == "2") return 2;
     return std::nullopt;
 }
+} // namespace
 
 // ID:LFO[:DEPTH[:DIR]]
 std::optional<Modulation> parseModulation (const juce::String& text, juce::String& error)
@@ -85,7 +86,6 @@ std::optional<Modulation> parseModulation (const juce::String& text, juce::Strin
     error.clear();
     return m;
 }
-} // namespace
 
 std::optional<double> parseNumber (const juce::String& text)
 {

@@ -57,6 +57,10 @@ Result parse (const juce::StringArray& args, const juce::File& workingDirectory)
 
 juce::String usage();
 
+// Parses one ID:LFO[:DEPTH[:DIR]]; on failure sets error to one line and returns nullopt.
+// The ID is not checked against the parameters.
+std::optional<Modulation> parseModulation (const juce::String& text, juce::String& error);
+
 // Parses a whole decimal number (no trailing text, finite); nullopt otherwise.
 std::optional<double> parseNumber (const juce::String& text);
 } // namespace RenderArguments

@@ -1,15 +1,32 @@
 // Renders one page of the editor over a fresh processor into a PNG, headless:
 //   quorvel-snapshot --page fx|modulation|presets|settings --presets DIR --output FILE.png [--scale PERCENT]
+//                    [--set ID=VALUE]... [--mod ID:LFO[:DEPTH[:DIR]]]... [--popup ID] [--lfo N]
 // The preset folder (which also holds the settings file) is the one given, never the user's.
+// The processor runs a few blocks of silence first, so modulated controls show live LFO values.
 
 #include "core/PluginProcessor.h"
+#include "editor/ModAssignPopup.h"
+#include "editor/ModAssignSquare.h"
 #include "editor/PluginEditor.h"
+
+#include "ParameterSettings.h"
+#include "RenderArguments.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <vector>
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
+namespace juce
+{
+// JUCE's own message-queue step (Linux and Windows), not in its headers.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+#endif
 
 namespace
 {
@@ -22,9 +39,22 @@ struct Arguments
     juce::File presets;
     juce::File output;
     int scale = 100;
+    std::vector<RenderArguments::Setting> settings;
+    std::vector<RenderArguments::Modulation> modulations;
+    juce::String popup; // a parameter whose assignment popup is shown; fx page only
+    int lfo = 0;        // the modulation page's tab, 1..4; 0 leaves it as it opens
 };
 
-const char* const usage = "usage: quorvel-snapshot --page fx|modulation|presets|settings --presets DIR --output FILE.png [--scale 50..300]";
+const char* const usage = "usage: quorvel-snapshot --page fx|modulation|presets|settings --presets DIR --output FILE.png"
+                          " [--scale 50..300] [--set ID=VALUE]... [--mod ID:LFO[:DEPTH[:DIR]]]... [--popup ID] [--lfo 1..4]";
+
+// Enough blocks for every LFO to publish a phase and the smoothers to settle.
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int blocksBeforeRendering = 8;
+
+// Long enough for the pages' 33 ms and 100 ms polls to run at least once.
+constexpr double messageLoopMs = 250.0;
 
 // Fills args from the command line; returns an error message, empty when they are usable.
 juce::String parse (const juce::StringArray& argv, Arguments& args)
@@ -32,7 +62,7 @@ juce::String parse (const juce::StringArray& argv, Arguments& args)
     for (int i = 0; i < argv.size(); ++i)
     {
         const auto& option = argv[i];
-        if (option != "--page" && option != "--presets" && option != "--output" && option != "--scale")
+        if (! juce::StringArray { "--page", "--presets", "--output", "--scale", "--set", "--mod", "--popup", "--lfo" }.contains (option))
             return "unknown argument \"" + option + "\"";
 
         if (i + 1 >= argv.size())
@@ -58,6 +88,36 @@ juce::String parse (const juce::StringArray& argv, Arguments& args)
                 return "--output needs a file name";
             args.output = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         }
+        else if (option == "--set")
+        {
+            const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
+            const auto text = value.fromFirstOccurrenceOf ("=", false, false).trim();
+            if (! value.contains ("=") || id.isEmpty() || text.isEmpty())
+                return "--set needs ID=VALUE, e.g. regen=0.8, not \"" + value + "\"";
+            args.settings.push_back ({ id, text });
+        }
+        else if (option == "--mod")
+        {
+            juce::String error;
+            const auto modulation = RenderArguments::parseModulation (value, error);
+            if (! modulation)
+                return error;
+            if (! ParameterSettings::modulatableIDs().contains (modulation->parameterID))
+                return "--mod: \"" + modulation->parameterID + "\" cannot be modulated (one of " + ParameterSettings::modulatableIDs().joinIntoString (", ") + ")";
+            args.modulations.push_back (*modulation);
+        }
+        else if (option == "--popup")
+        {
+            if (! ParameterSettings::modulatableIDs().contains (value))
+                return "--popup needs a parameter that can be modulated (one of " + ParameterSettings::modulatableIDs().joinIntoString (", ") + "), not \"" + value + "\"";
+            args.popup = value;
+        }
+        else if (option == "--lfo")
+        {
+            if (value.length() != 1 || ! value.containsOnly ("1234"))
+                return "--lfo must be 1, 2, 3 or 4, not \"" + value + "\"";
+            args.lfo = value.getIntValue();
+        }
         else
         {
             if (! value.containsOnly ("0123456789") || value.isEmpty() || value.length() > 3
@@ -77,8 +137,100 @@ juce::String parse (const juce::StringArray& argv, Arguments& args)
         return "--presets names a file, not a folder";
     if (args.output.isDirectory())
         return "--output names a folder";
+    if (args.popup.isNotEmpty() && args.page != "fx")
+        return "--popup needs --page fx";
+    if (args.lfo != 0 && args.page != "modulation")
+        return "--lfo needs --page modulation";
 
     return {};
+}
+
+// Sets the parameters and slots asked for; returns one line on the first that cannot be set.
+juce::String applySettings (QuorvelAudioProcessor& processor, const Arguments& args)
+{
+    for (const auto& setting : args.settings)
+    {
+        if (ParameterSettings::find (processor, setting.parameterID) == nullptr)
+            return "--set: unknown parameter \"" + setting.parameterID + "\"";
+        if (const auto error = ParameterSettings::apply (processor, setting.parameterID, setting.value); error.isNotEmpty())
+            return "--set: " + error;
+    }
+
+    for (const auto& m : args.modulations)
+        ParameterSettings::writeModulationSlot (processor.apvts.state, m.parameterID, m.lfo, m.depth, m.direction);
+
+    return {};
+}
+
+// Plays silence through the processor as a host would, so the LFOs publish their phases.
+void runSomeBlocks (QuorvelAudioProcessor& processor)
+{
+    juce::AudioBuffer<float> buffer (juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), blockSize);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < blocksBeforeRendering; ++i)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+}
+
+// Lets the timers and pending async updates run, as they would in a host between repaints.
+// Where JUCE has no public queue step, the explicit timer ticks below stand in.
+void runMessageLoopBriefly()
+{
+#if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
+    const auto end = juce::Time::getMillisecondCounterHiRes() + messageLoopMs;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        // Bounded, in case something keeps posting.
+        for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+        {
+        }
+        juce::Thread::sleep (5);
+    }
+#endif
+}
+
+// Every timer whose tick changes what a page shows, ticked once, so a slow machine's timer
+// thread cannot leave a stale picture.
+void tickPageTimers (QuorvelAudioProcessorEditor& editor)
+{
+    editor.fxPage.timerCallback();
+    editor.fxPage.feedbackRow.timerCallback();
+    editor.fxPage.clipRow.timerCallback();
+    editor.modulationPage.timerCallback();
+    editor.modulationPage.display.timerCallback();
+    for (auto& block : editor.modulationPage.blocks)
+        block->rate.timerCallback();
+    if (auto* window = dynamic_cast<ModAssignPopupWindow*> (editor.activePopup.get()))
+        if (auto* popup = dynamic_cast<ModAssignPopup*> (window->popup.get()))
+            popup->timerCallback();
+}
+
+// Clicks the assignment square of the fx page's row for paramId; false when there is none.
+bool openPopup (FXPage& page, const juce::String& paramId)
+{
+    ModAssignSquare* square = nullptr;
+    std::function<void (juce::Component&)> search = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* s = dynamic_cast<ModAssignSquare*> (child); s != nullptr && s->paramId == paramId)
+                square = s;
+            search (*child);
+        }
+    };
+    search (page);
+    if (square == nullptr)
+        return false;
+
+    const auto centre = square->getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
+    square->mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, leftButton,
+                                       juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                       square, square, now, centre, now, 1, false));
+    return true;
 }
 
 int run (const Arguments& args)
@@ -93,12 +245,37 @@ int run (const Arguments& args)
     setenv ("QUORVEL_PRESET_DIR", args.presets.getFullPathName().toRawUTF8(), 1);
 
     QuorvelAudioProcessor processor;
+    if (const auto error = applySettings (processor, args); error.isNotEmpty())
+    {
+        std::cerr << "quorvel-snapshot: " << error << "\n";
+        return 2;
+    }
+
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+    runSomeBlocks (processor);
+
     auto editor = std::make_unique<QuorvelAudioProcessorEditor> (processor);
 
     juce::Component* pages[] = { &editor->fxPage, &editor->modulationPage, &editor->presetsPage, &editor->settingsPage };
     const auto pageIndex = juce::StringArray { "fx", "modulation", "presets", "settings" }.indexOf (args.page);
     editor->showPage (*pages[pageIndex]);
     editor->setScale ((float) args.scale / 100.0f);
+
+    if (args.lfo != 0)
+        editor->modulationPage.setSelectedLfo (args.lfo);
+
+    if (args.popup.isNotEmpty() && ! openPopup (editor->fxPage, args.popup))
+    {
+        editor.reset();
+        std::cerr << "quorvel-snapshot: the fx page has no assignment square for \"" << args.popup << "\"\n";
+        return 2;
+    }
+
+    runMessageLoopBriefly();
+    // Fresh phases: the preview falls back to free-running ones when the last block is old.
+    runSomeBlocks (processor);
+    tickPageTimers (*editor);
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
 
@@ -109,6 +286,7 @@ int run (const Arguments& args)
     const auto written = stream.openedOk() && png.writeImageToStream (image, stream);
     stream.flush();
     editor.reset();
+    processor.releaseResources();
 
     if (! written || stream.getStatus().failed())
     {
