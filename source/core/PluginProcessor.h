@@ -6,10 +6,9 @@
 #include "modulation/ModMatrix.h"
 #include "modulation/ModulationSnapshot.h"
 #include "modulation/RandomSteps.h"
+#include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
-#include "presets/PresetManager.h"
 
 #include <array>
 #include <atomic>
