@@ -36,7 +36,14 @@ public:
     void reset() noexcept;
 
     // Recomputes only what changed since the previous call; NaN always counts as a change.
-    void updateCoefficients (float damp, float drive, ContentionMode mode) noexcept;
+    void updateCoefficients (float damp, float drive, ContentionMode mode) noexcept
+    {
+        // The comparisons stay inline: unchanged controls are the steady state.
+        if (! (damp == lastDamp))
+            updateDamping (damp);
+        if (! (drive == lastDrive) || mode != lastMode)
+            updateDrive (drive, mode);
+    }
 
     float processSample (int channel, float input, float damp, float drive, ContentionMode mode) noexcept
     {
@@ -55,7 +62,15 @@ public:
             y = state.lowpassState;
         }
 
-        const float z = state.shaper.process (y, [this] (float x) noexcept { return contentionCurve (x); });
+        // One dispatch per sample, so the shaper inlines the curve it calls four times.
+        float z;
+        switch (lastMode)
+        {
+            case ContentionMode::limit: z = state.shaper.process (y, [this] (float x) noexcept { return limitCurve (x); }); break;
+            case ContentionMode::fold: z = state.shaper.process (y, [this] (float x) noexcept { return foldCurve (x); }); break;
+            case ContentionMode::saturate:
+            default: z = state.shaper.process (y, [this] (float x) noexcept { return saturateCurve (x); }); break;
+        }
 
         const float o = z - state.dcIn + dcCoeff * state.dcOut;
         state.dcIn = z;
@@ -68,28 +83,30 @@ public:
     {
         switch (lastMode)
         {
-            case ContentionMode::limit:
-                return x / (std::abs (x) * driveGain + 1.0f) * curveNorm;
-
-            case ContentionMode::fold:
-            {
-                float v = x * driveGain;
-                // Four passes fold inputs up to about +-17 exactly; anything larger ends clamped.
-                for (int pass = 0; pass < 4 && (v > 1.0f || v < -1.0f); ++pass)
-                {
-                    if (v > 1.0f)
-                        v = 2.0f - v;
-                    if (v < -1.0f)
-                        v = -2.0f - v;
-                }
-                v = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
-                return v * curveNorm;
-            }
-
+            case ContentionMode::limit: return limitCurve (x);
+            case ContentionMode::fold: return foldCurve (x);
             case ContentionMode::saturate:
-            default:
-                return std::tanh (x * driveGain) * curveNorm;
+            default: return saturateCurve (x);
         }
+    }
+
+    float limitCurve (float x) const noexcept { return x / (std::abs (x) * driveGain + 1.0f) * curveNorm; }
+
+    float saturateCurve (float x) const noexcept { return std::tanh (x * driveGain) * curveNorm; }
+
+    float foldCurve (float x) const noexcept
+    {
+        float v = x * driveGain;
+        // Four passes fold inputs up to about +-17 exactly; anything larger ends clamped.
+        for (int pass = 0; pass < 4 && (v > 1.0f || v < -1.0f); ++pass)
+        {
+            if (v > 1.0f)
+                v = 2.0f - v;
+            if (v < -1.0f)
+                v = -2.0f - v;
+        }
+        v = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
+        return v * curveNorm;
     }
 
     std::array<Channel, maxChannels> channels;
@@ -103,6 +120,10 @@ public:
     float dampGain = 1.0f;
     float driveGain = 1.0f;
     float curveNorm = 1.0f;
+
+private:
+    void updateDamping (float damp) noexcept;
+    void updateDrive (float drive, ContentionMode mode) noexcept;
 };
 
 // Extra loop gain that keeps the memory's sustain at a given regen roughly the same across

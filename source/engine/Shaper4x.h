@@ -3,6 +3,15 @@
 #include <array>
 #include <cstddef>
 
+// GCC's straight-line vectoriser turns the tap sums into 16-byte loads of a line that was
+// written a few cycles earlier; the loads then miss store forwarding and stall, which made
+// the shaper slower than plain scalar code. The sums are short enough to leave scalar.
+#if defined(__GNUC__) && ! defined(__clang__)
+    #pragma GCC push_options
+    #pragma GCC optimize ("no-tree-vectorize")
+    #define QUORVEL_SHAPER_OPTIONS_PUSHED 1
+#endif
+
 namespace Oversampling
 {
 // Applies a memoryless curve at four times the sample rate, one input sample at a time:
@@ -27,6 +36,17 @@ public:
         down1Odd.clear();
         down2Even.clear();
         down2Odd.clear();
+    }
+
+    // The folded 16-tap FIR over line[0..15]: taps k and k + 4 share one of four partial sums,
+    // which are then added pairwise, so the additions form a short tree instead of a chain.
+    static float symmetricFir (const float* line) noexcept
+    {
+        float partial[4];
+        for (int k = 0; k < 4; ++k)
+            partial[k] = taps[(std::size_t) k] * (line[k] + line[tapCount - 1 - k])
+                         + taps[(std::size_t) k + 4] * (line[k + 4] + line[tapCount - 5 - k]);
+        return (partial[0] + partial[2]) + (partial[1] + partial[3]);
     }
 
     // Calls curve exactly four times, in high-rate time order.
@@ -73,14 +93,6 @@ private:
         const float* window() const noexcept { return data.data() + newest; }
     };
 
-    static float symmetricFir (const float* line) noexcept
-    {
-        float sum = 0.0f;
-        for (int k = 0; k < tapCount / 2; ++k)
-            sum += taps[(std::size_t) k] * (line[k] + line[tapCount - 1 - k]);
-        return sum;
-    }
-
     static void interpolate (Line<tapCount>& line, float s, float& direct, float& interpolated) noexcept
     {
         line.push (s);
@@ -100,3 +112,8 @@ private:
     Line<9> down1Odd, down2Odd;
 };
 } // namespace Oversampling
+
+#ifdef QUORVEL_SHAPER_OPTIONS_PUSHED
+    #pragma GCC pop_options
+    #undef QUORVEL_SHAPER_OPTIONS_PUSHED
+#endif
