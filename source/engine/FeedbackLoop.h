@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FastTanh.h"
 #include "engine/Shaper4x.h"
 
 #include <array>
@@ -92,7 +93,7 @@ public:
 
     float limitCurve (float x) const noexcept { return x / (std::abs (x) * driveGain + 1.0f) * curveNorm; }
 
-    float saturateCurve (float x) const noexcept { return std::tanh (x * driveGain) * curveNorm; }
+    float saturateCurve (float x) const noexcept { return fastTanh (x * driveGain) * curveNorm; }
 
     float foldCurve (float x) const noexcept
     {

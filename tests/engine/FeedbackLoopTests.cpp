@@ -3,7 +3,9 @@
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -196,4 +198,27 @@ TEST (RegenCompensation, follows_the_table_for_each_feedback_and_contention_mode
     for (const auto& c : cases)
         EXPECT_NEAR (regenCompensation (c.blend, c.mode, c.drive), c.expected, 2.0e-6f)
             << "blend " << c.blend << " mode " << (int) c.mode << " drive " << c.drive;
+}
+
+TEST (FastTanh, stays_within_a_ten_millionth_of_the_exact_curve_and_keeps_its_limits)
+{
+    double worst = 0.0, worstRelative = 0.0;
+    for (float x = -20.0f; x <= 20.0f; x += 3.0e-5f)
+    {
+        const double exact = std::tanh ((double) x);
+        const double error = std::abs ((double) fastTanh (x) - exact);
+        worst = std::max (worst, error);
+        if (exact != 0.0)
+            worstRelative = std::max (worstRelative, error / std::abs (exact));
+    }
+    EXPECT_LT (worst, 1.0e-7);
+    // Relative precision near zero is what the small-signal normalisation divides by.
+    EXPECT_LT (worstRelative, 4.0e-7);
+
+    EXPECT_EQ (fastTanh (0.0f), 0.0f);
+    EXPECT_EQ (fastTanh (1.0e-30f), 1.0e-30f);
+    EXPECT_EQ (fastTanh (std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_EQ (fastTanh (-std::numeric_limits<float>::infinity()), -1.0f);
+    EXPECT_EQ (fastTanh (-100.0f), -1.0f);
+    EXPECT_TRUE (std::isnan (fastTanh (std::numeric_limits<float>::quiet_NaN())));
 }
