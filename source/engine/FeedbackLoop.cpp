@@ -39,6 +39,10 @@ void FeedbackLoop::reset() noexcept
         channel.dcIn = channel.dcOut = 0.0f;
         channel.shaper.reset();
     }
+#if QUORVEL_STEREO_SHAPER
+    stereoShaper.reset();
+    stereoShaping = false;
+#endif
 
     lastDamp = std::numeric_limits<float>::quiet_NaN();
     lastDrive = std::numeric_limits<float>::quiet_NaN();

@@ -69,6 +69,8 @@ public:
     }
 
 private:
+    friend class StereoShaper4x;
+
     // A delay line whose index 0 is the newest sample. Every sample is stored twice, half a
     // buffer apart, so the newest N samples are always contiguous and nothing is shifted.
     template <int N>
@@ -91,6 +93,14 @@ private:
         }
 
         const float* window() const noexcept { return data.data() + newest; }
+
+        // Refills the line from values[0..N-1], newest first.
+        void assign (const float* values) noexcept
+        {
+            newest = 0;
+            for (int k = 0; k < N; ++k)
+                data[(std::size_t) k] = data[(std::size_t) (k + N)] = values[k];
+        }
     };
 
     static void interpolate (Line<tapCount>& line, float s, float& direct, float& interpolated) noexcept
