@@ -2,6 +2,8 @@
 
 #include "engine/HannWindow.h"
 
+#include <cstdint>
+
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
     #define QUORVEL_GRAIN_AVX2 1
     #include <immintrin.h>
@@ -120,6 +122,12 @@ bool renderScalar (GrainVoices& voices, const GrainMemoryView& memory, const flo
 }
 
 #if QUORVEL_GRAIN_AVX2
+// Address arithmetic in integers: the cell may be just outside the lane.
+inline void prefetchCell (std::uintptr_t sums, int32_t cell) noexcept
+{
+    _mm_prefetch (reinterpret_cast<const char*> (sums + (std::uintptr_t) ((std::intptr_t) cell * (std::intptr_t) sizeof (float))), _MM_HINT_T0);
+}
+
 __attribute__ ((target ("avx2"))) bool renderAvx2 (GrainVoices& v, const GrainMemoryView& memory, const float* windowPairs, Lanes& lanes) noexcept
 {
     const __m256d writeHead = _mm256_set1_pd (memory.writeHead);
@@ -128,6 +136,7 @@ __attribute__ ((target ("avx2"))) bool renderAvx2 (GrainVoices& v, const GrainMe
     const __m256d zeroD = _mm256_setzero_pd();
     const __m256d oneD = _mm256_set1_pd (1.0);
     const __m256d ahead = _mm256_set1_pd (prefetchCells);
+    const __m256d behind = _mm256_set1_pd (-prefetchCells);
     const __m128 segments = _mm_set1_ps ((float) HannWindow::segments);
     const __m128i lastSegment = _mm_set1_epi32 (HannWindow::segments - 1);
     const __m128 zeroF = _mm_setzero_ps();
@@ -168,15 +177,15 @@ __attribute__ ((target ("avx2"))) bool renderAvx2 (GrainVoices& v, const GrainMe
 
         const __m128i cell = _mm256_cvttpd_epi32 (rel);
 
-        // Prefetch where each grain will be reading shortly.
+        // Prefetch where each grain will be reading shortly. Near either end of the lane the
+        // address may lie a line outside it, which a prefetch tolerates, so it is not wrapped.
         {
-            __m256d next = _mm256_add_pd (rel, _mm256_blendv_pd (_mm256_sub_pd (zeroD, ahead), ahead, _mm256_cmp_pd (step, zeroD, _CMP_GT_OQ)));
-            next = _mm256_add_pd (next, _mm256_and_pd (_mm256_cmp_pd (next, zeroD, _CMP_LT_OQ), lengthD));
-            next = _mm256_sub_pd (next, _mm256_and_pd (_mm256_cmp_pd (next, lengthD, _CMP_GE_OQ), lengthD));
-            alignas (16) int32_t nextCells[4];
-            _mm_store_si128 (reinterpret_cast<__m128i*> (nextCells), _mm256_cvttpd_epi32 (next));
-            for (const int32_t c : nextCells)
-                _mm_prefetch (reinterpret_cast<const char*> (memory.sums + c), _MM_HINT_T0);
+            const __m128i next = _mm_add_epi32 (cell, _mm256_cvttpd_epi32 (_mm256_blendv_pd (behind, ahead, _mm256_cmp_pd (step, zeroD, _CMP_GT_OQ))));
+            const auto base = reinterpret_cast<std::uintptr_t> (memory.sums);
+            prefetchCell (base, _mm_cvtsi128_si32 (next));
+            prefetchCell (base, _mm_extract_epi32 (next, 1));
+            prefetchCell (base, _mm_extract_epi32 (next, 2));
+            prefetchCell (base, _mm_extract_epi32 (next, 3));
         }
 
         const __m256 sumAB = _mm256_permutevar8x32_ps (_mm256_castpd_ps (_mm256_i32gather_pd (sumPairs, cell, 4)), firstsThenSeconds);
