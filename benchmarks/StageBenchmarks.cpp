@@ -4,13 +4,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <vector>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-// Grains long enough that none retires while the benchmark runs, so the pool stays full.
-constexpr double endlessGrain = 1.0e12;
+// Every grain plays exactly one block and is started again, so reads stay where the
+// scheduler puts them: within one lap behind a write head they never catch up with.
+constexpr int grainLength = blockSize;
+constexpr double fastestIncrement = 4.0;
 
 void fillMemory (GrainEngine& engine)
 {
@@ -37,20 +42,25 @@ void grainRendering (benchmark::State& state)
     fillMemory (engine);
 
     juce::Random random (3);
-    for (int i = 0; i < numGrains; ++i)
+    const double writeHead = (double) engine.getMemory().getWriteHead();
+    const double length = (double) engine.getMemory().getLength();
+    const double margin = fastestIncrement * grainLength + 4.0;
+    std::vector<Grain> grains ((size_t) numGrains);
+    for (auto& grain : grains)
     {
-        Grain grain;
-        grain.position = -random.nextDouble() * 4.0 * sampleRate;
+        grain.position = writeHead - margin - random.nextDouble() * (length - 2.0 * margin);
         grain.increment = std::pow (2.0, random.nextDouble() * 4.0 - 2.0);
         grain.reversed = random.nextBool();
-        grain.length = endlessGrain;
+        grain.length = grainLength;
         grain.gainL = random.nextFloat();
         grain.gainR = 1.0f - grain.gainL;
-        engine.addGrain (grain);
     }
 
     for (auto _ : state)
     {
+        for (const auto& grain : grains)
+            engine.addGrain (grain);
+
         float sum = 0.0f;
         for (int i = 0; i < blockSize; ++i)
         {

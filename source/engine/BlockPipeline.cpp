@@ -165,13 +165,17 @@ void BlockPipeline::process (const BlockParameters& parameters, float* const* ch
         if (stereo)
             right[i] = outR;
 
-        const float feedbackL = feedbackLoop.processSample (0, wetL, damp, drive, mode) * effectiveRegen;
-        grains.record (0, finiteOrZero (inL + feedbackL), keep);
-
         if (stereo)
         {
-            const float feedbackR = feedbackLoop.processSample (1, wetR, damp, drive, mode) * effectiveRegen;
-            grains.record (1, finiteOrZero (inR + feedbackR), keep);
+            float loopL = wetL, loopR = wetR;
+            feedbackLoop.processStereo (loopL, loopR, damp, drive, mode);
+            grains.record (0, finiteOrZero (inL + loopL * effectiveRegen), keep);
+            grains.record (1, finiteOrZero (inR + loopR * effectiveRegen), keep);
+        }
+        else
+        {
+            const float feedbackL = feedbackLoop.processSample (0, wetL, damp, drive, mode) * effectiveRegen;
+            grains.record (0, finiteOrZero (inL + feedbackL), keep);
         }
 
         grains.advanceWriteHead();

@@ -39,58 +39,59 @@ void FeedbackLoop::reset() noexcept
         channel.dcIn = channel.dcOut = 0.0f;
         channel.shaper.reset();
     }
+#if QUORVEL_STEREO_SHAPER
+    stereoShaper.reset();
+    stereoShaping = false;
+#endif
 
     lastDamp = std::numeric_limits<float>::quiet_NaN();
     lastDrive = std::numeric_limits<float>::quiet_NaN();
     dampGain = 1.0f;
 }
 
-void FeedbackLoop::updateCoefficients (float damp, float drive, ContentionMode mode) noexcept
+void FeedbackLoop::updateDamping (float damp) noexcept
 {
-    if (! (damp == lastDamp))
+    lastDamp = damp;
+    dampIsHighpass = damp > 0.0f;
+    const double amount = std::abs ((double) damp);
+    const auto& corners = dampIsHighpass ? highpassCorners : lowpassCorners;
+
+    double corner;
+    if (amount <= fadeStart)
     {
-        lastDamp = damp;
-        dampIsHighpass = damp > 0.0f;
-        const double amount = std::abs ((double) damp);
-        const auto& corners = dampIsHighpass ? highpassCorners : lowpassCorners;
-
-        double corner;
-        if (amount <= fadeStart)
-        {
-            corner = corners.start * std::pow (corners.mid / corners.start, amount);
-            dampGain = 1.0f;
-        }
-        else
-        {
-            const double t = (amount - fadeStart) / (1.0 - fadeStart);
-            const double fadeCorner = corners.start * std::pow (corners.mid / corners.start, fadeStart);
-            corner = fadeCorner * std::pow (corners.end / fadeCorner, t);
-            dampGain = (float) (1.0 - t);
-        }
-
-        dampCoeff = (float) (1.0 - std::exp (-twoPi * corner / sampleRate));
+        corner = corners.start * std::pow (corners.mid / corners.start, amount);
+        dampGain = 1.0f;
+    }
+    else
+    {
+        const double t = (amount - fadeStart) / (1.0 - fadeStart);
+        const double fadeCorner = corners.start * std::pow (corners.mid / corners.start, fadeStart);
+        corner = fadeCorner * std::pow (corners.end / fadeCorner, t);
+        dampGain = (float) (1.0 - t);
     }
 
-    if (! (drive == lastDrive) || mode != lastMode)
+    dampCoeff = (float) (1.0 - std::exp (-twoPi * corner / sampleRate));
+}
+
+void FeedbackLoop::updateDrive (float drive, ContentionMode mode) noexcept
+{
+    lastDrive = drive;
+    lastMode = mode;
+    const float d = clampDrive (drive);
+
+    switch (mode)
     {
-        lastDrive = drive;
-        lastMode = mode;
-        const float d = clampDrive (drive);
-
-        switch (mode)
-        {
-            case ContentionMode::limit: driveGain = 1.0f + d * 6.0f; break;
-            case ContentionMode::fold: driveGain = 1.0f + d * 8.0f; break;
-            case ContentionMode::saturate:
-            default: driveGain = 1.0f + d * 5.0f; break;
-        }
-
-        // Measure the small-signal slope and normalise it to 1.
-        constexpr float probe = 0.001f;
-        curveNorm = 1.0f;
-        const float slope = contentionCurve (probe) / probe;
-        curveNorm = slope > 1.0e-6f ? 1.0f / slope : 1.0f;
+        case ContentionMode::limit: driveGain = 1.0f + d * 6.0f; break;
+        case ContentionMode::fold: driveGain = 1.0f + d * 8.0f; break;
+        case ContentionMode::saturate:
+        default: driveGain = 1.0f + d * 5.0f; break;
     }
+
+    // Measure the small-signal slope and normalise it to 1.
+    constexpr float probe = 0.001f;
+    curveNorm = 1.0f;
+    const float slope = contentionCurve (probe) / probe;
+    curveNorm = slope > 1.0e-6f ? 1.0f / slope : 1.0f;
 }
 
 float regenCompensation (bool blendFeedback, ContentionMode mode, float drive) noexcept

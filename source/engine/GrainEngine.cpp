@@ -21,7 +21,7 @@ constexpr double minimumLength = 2.0;
 } // namespace
 
 GrainEngine::GrainEngine()
-    : window (HannWindow::table().data()),
+    : window (HannWindow::pairs().data()),
       vectorised (GrainRender::avx2Available())
 {
     voices.step.fill (1.0);
@@ -141,7 +141,7 @@ void GrainEngine::render (float& sumL, float& sumR) noexcept
         return;
     }
 
-    const GrainMemoryView view { memory.frames(), (double) memory.getWriteHead(), (double) memory.getLapStart(),
+    const GrainMemoryView view { memory.channelSums(), (double) memory.getWriteHead(), (double) memory.getLapStart(),
                                  (int64_t) memory.getLength() };
     GrainRender::Lanes lanes {};
     const bool anyFinished = vectorised ? GrainRender::renderAvx2 (voices, view, window, lanes)

@@ -79,6 +79,6 @@ private:
     double spawnCountdown = 0.0;
     double sampleRate = 44100.0;
     juce::Random random;
-    const float* window;
+    const float* window; // HannWindow::pairs()
     bool vectorised;
 };

@@ -12,6 +12,7 @@ void GrainMemory::prepare (int newLength, int newChannels)
         memoryLength = newLength;
         channels = newChannels;
         storage.assign ((size_t) (2 * (memoryLength + 1)), 0.0f);
+        sums.assign ((size_t) (memoryLength + 1), 0.0f);
     }
 
     clear();
@@ -20,6 +21,7 @@ void GrainMemory::prepare (int newLength, int newChannels)
 void GrainMemory::clear() noexcept
 {
     std::fill (storage.begin(), storage.end(), 0.0f);
+    std::fill (sums.begin(), sums.end(), 0.0f);
     writeHead = 0;
     lapStart = 0;
     writeCell = 0;

@@ -5,9 +5,10 @@
 #include <vector>
 
 // The effect's recording: a circular stereo memory written one frame per sample.
-// Frames are stored interleaved (left, right) so a grain's interpolated read touches one
-// 16-byte span, and one guard frame after the last mirrors frame 0 so that span never wraps.
-// A mono memory keeps both lanes equal, which is how a grain reads the same channel twice.
+// Frames are stored interleaved (left, right), and one guard frame after the last mirrors
+// frame 0 so an interpolated read never wraps. A mono memory keeps both lanes equal.
+// Grains are mono, so they read a second lane holding left + right per cell: half the bytes
+// of the frames, which keeps five seconds at 48 kHz within a core's second-level cache.
 class GrainMemory
 {
 public:
@@ -29,12 +30,15 @@ public:
         frame[channel] = stored;
         if (channels == 1)
             frame[1] = stored;
+        const float sum = frame[0] + frame[1];
+        sums[(size_t) writeCell] = sum;
 
         if (writeCell == 0)
         {
             storage[(size_t) (2 * memoryLength + channel)] = stored;
             if (channels == 1)
                 storage[(size_t) (2 * memoryLength + 1)] = stored;
+            sums[(size_t) memoryLength] = sum;
         }
     }
 
@@ -59,10 +63,14 @@ public:
     // memoryLength + 1 interleaved frames; the last mirrors the first.
     const float* frames() const noexcept { return storage.data(); }
 
+    // memoryLength + 1 cells of left + right; the last mirrors the first.
+    const float* channelSums() const noexcept { return sums.data(); }
+
     float sample (int channel, int cell) const noexcept { return storage[(size_t) (2 * cell + channel)]; }
 
 private:
     std::vector<float> storage;
+    std::vector<float> sums;
     int64_t writeHead = 0;
     int64_t lapStart = 0;
     int writeCell = 0;

@@ -2,6 +2,8 @@
 
 #include "engine/HannWindow.h"
 
+#include <cstdint>
+
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
     #define QUORVEL_GRAIN_AVX2 1
     #include <immintrin.h>
@@ -21,8 +23,8 @@ inline void prefetch (const float* address) noexcept
 }
 
 // Hundreds of grains are too many streams for the hardware prefetcher, so each grain asks for
-// the frames it reaches a few samples from now: two cache lines of interleaved stereo frames.
-constexpr double prefetchFrames = 16.0;
+// the cells it reaches a few samples from now: one cache line of channel sums.
+constexpr double prefetchCells = 16.0;
 
 inline double wrapOnce (double cell, double length) noexcept
 {
@@ -31,7 +33,7 @@ inline double wrapOnce (double cell, double length) noexcept
 
 // One grain, one sample. The arithmetic is the reference the vector path reproduces lane by lane.
 // Returns the grain's mono sample before panning.
-inline float grainSample (GrainVoices& v, int i, const GrainMemoryView& memory, const float* window) noexcept
+inline float grainSample (GrainVoices& v, int i, const GrainMemoryView& memory, const float* windowPairs) noexcept
 {
     const double position = v.position[(size_t) i];
     const double q = position < memory.writeHead ? position : memory.writeHead;
@@ -57,28 +59,28 @@ inline float grainSample (GrainVoices& v, int i, const GrainMemoryView& memory, 
     }
 
     const double step = v.step[(size_t) i];
-    prefetch (memory.frames + 2 * (int64_t) wrapOnce ((double) cell + (step > 0.0 ? prefetchFrames : -prefetchFrames), lengthD));
+    prefetch (memory.sums + (int64_t) wrapOnce ((double) cell + (step > 0.0 ? prefetchCells : -prefetchCells), lengthD));
 
-    const float* frame = memory.frames + 2 * cell;
-    const float sL = frame[0] + (frame[2] - frame[0]) * f;
-    const float sR = frame[1] + (frame[3] - frame[1]) * f;
-    const float sum = sL + sR;
+    // Left + right, interpolated once: the grain is mono.
+    const float* sums = memory.sums + cell;
+    const float sum = sums[0] + (sums[1] - sums[0]) * f;
 
     const float t = (float) (v.age[(size_t) i] * v.invLength[(size_t) i]) * (float) HannWindow::segments;
     int j = (int) t;
     j = j < 0 ? 0 : (j > HannWindow::segments - 1 ? HannWindow::segments - 1 : j);
     float between = t - (float) j;
     between = between < 0.0f ? 0.0f : (between > 1.0f ? 1.0f : between);
-    const float w = window[j] + (window[j + 1] - window[j]) * between;
+    const float* pair = windowPairs + 2 * j;
+    const float w = pair[0] + pair[1] * between;
 
     v.position[(size_t) i] = position + step;
     v.age[(size_t) i] += 1.0;
     return 0.5f * sum * w;
 }
 
-inline void renderOne (GrainVoices& v, int i, const GrainMemoryView& memory, const float* window, float* lane) noexcept
+inline void renderOne (GrainVoices& v, int i, const GrainMemoryView& memory, const float* windowPairs, float* lane) noexcept
 {
-    const float m = grainSample (v, i, memory, window);
+    const float m = grainSample (v, i, memory, windowPairs);
     lane[0] += m * v.gains[(size_t) (2 * i)];
     lane[1] += m * v.gains[(size_t) (2 * i + 1)];
 }
@@ -94,7 +96,7 @@ inline bool anyFinished (const GrainVoices& v, int from, int to) noexcept
 
 namespace GrainRender
 {
-bool renderScalar (GrainVoices& voices, const GrainMemoryView& memory, const float* window, Lanes& lanes) noexcept
+bool renderScalar (GrainVoices& voices, const GrainMemoryView& memory, const float* windowPairs, Lanes& lanes) noexcept
 {
     // Local accumulators stay in registers; the stripes match the vector path's lanes.
     float acc[8] = { lanes[0], lanes[1], lanes[2], lanes[3], lanes[4], lanes[5], lanes[6], lanes[7] };
@@ -105,7 +107,7 @@ bool renderScalar (GrainVoices& voices, const GrainMemoryView& memory, const flo
     {
         for (int k = 0; k < 4; ++k)
         {
-            const float m = grainSample (voices, i + k, memory, window);
+            const float m = grainSample (voices, i + k, memory, windowPairs);
             acc[2 * k] += m * gains[2 * (i + k)];
             acc[2 * k + 1] += m * gains[2 * (i + k) + 1];
         }
@@ -114,27 +116,38 @@ bool renderScalar (GrainVoices& voices, const GrainMemoryView& memory, const flo
     for (int k = 0; k < 8; ++k)
         lanes[k] = acc[k];
     for (int i = groups; i < voices.count; ++i)
-        renderOne (voices, i, memory, window, lanes + 2 * (i & 3));
+        renderOne (voices, i, memory, windowPairs, lanes + 2 * (i & 3));
 
     return anyFinished (voices, 0, voices.count);
 }
 
 #if QUORVEL_GRAIN_AVX2
-__attribute__ ((target ("avx2"))) bool renderAvx2 (GrainVoices& v, const GrainMemoryView& memory, const float* window, Lanes& lanes) noexcept
+// Address arithmetic in integers: the cell may be just outside the lane.
+inline void prefetchCell (std::uintptr_t sums, int32_t cell) noexcept
+{
+    _mm_prefetch (reinterpret_cast<const char*> (sums + (std::uintptr_t) ((std::intptr_t) cell * (std::intptr_t) sizeof (float))), _MM_HINT_T0);
+}
+
+__attribute__ ((target ("avx2"))) bool renderAvx2 (GrainVoices& v, const GrainMemoryView& memory, const float* windowPairs, Lanes& lanes) noexcept
 {
     const __m256d writeHead = _mm256_set1_pd (memory.writeHead);
     const __m256d lapStart = _mm256_set1_pd (memory.lapStart);
     const __m256d lengthD = _mm256_set1_pd ((double) memory.length);
     const __m256d zeroD = _mm256_setzero_pd();
     const __m256d oneD = _mm256_set1_pd (1.0);
-    const __m256d ahead = _mm256_set1_pd (prefetchFrames);
+    const __m256d ahead = _mm256_set1_pd (prefetchCells);
+    const __m256d behind = _mm256_set1_pd (-prefetchCells);
     const __m128 segments = _mm_set1_ps ((float) HannWindow::segments);
     const __m128i lastSegment = _mm_set1_epi32 (HannWindow::segments - 1);
     const __m128 zeroF = _mm_setzero_ps();
     const __m128 oneF = _mm_set1_ps (1.0f);
-    const __m256 half = _mm256_set1_ps (0.5f);
+    const __m128 half = _mm_set1_ps (0.5f);
     const __m256i pairUp = _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3);
-    const auto* framePairs = reinterpret_cast<const double*> (memory.frames);
+    const __m256i firstsThenSeconds = _mm256_setr_epi32 (0, 2, 4, 6, 1, 3, 5, 7);
+    // Two neighbouring floats read as one 8-byte gather element; sums at any cell (scale 4),
+    // window pairs at even indices (scale 8).
+    const auto* sumPairs = reinterpret_cast<const double*> (memory.sums);
+    const auto* weightPairs = reinterpret_cast<const double*> (windowPairs);
 
     __m256 acc = _mm256_loadu_ps (lanes);
     bool finished = false;
@@ -156,7 +169,7 @@ __attribute__ ((target ("avx2"))) bool renderAvx2 (GrainVoices& v, const GrainMe
             // A read outside the usual lap: the scalar path has the safety net.
             _mm256_storeu_ps (lanes, acc);
             for (int k = i; k < i + 4; ++k)
-                renderOne (v, k, memory, window, lanes + 2 * (k & 3));
+                renderOne (v, k, memory, windowPairs, lanes + 2 * (k & 3));
             acc = _mm256_loadu_ps (lanes);
             finished |= anyFinished (v, i, i + 4);
             continue;
@@ -164,34 +177,33 @@ __attribute__ ((target ("avx2"))) bool renderAvx2 (GrainVoices& v, const GrainMe
 
         const __m128i cell = _mm256_cvttpd_epi32 (rel);
 
-        // Prefetch where each grain will be reading shortly.
+        // Prefetch where each grain will be reading shortly. Near either end of the lane the
+        // address may lie a line outside it, which a prefetch tolerates, so it is not wrapped.
         {
-            __m256d next = _mm256_add_pd (rel, _mm256_blendv_pd (_mm256_sub_pd (zeroD, ahead), ahead, _mm256_cmp_pd (step, zeroD, _CMP_GT_OQ)));
-            next = _mm256_add_pd (next, _mm256_and_pd (_mm256_cmp_pd (next, zeroD, _CMP_LT_OQ), lengthD));
-            next = _mm256_sub_pd (next, _mm256_and_pd (_mm256_cmp_pd (next, lengthD, _CMP_GE_OQ), lengthD));
-            alignas (16) int32_t nextCells[4];
-            _mm_store_si128 (reinterpret_cast<__m128i*> (nextCells), _mm256_cvttpd_epi32 (next));
-            for (const int32_t c : nextCells)
-                _mm_prefetch (reinterpret_cast<const char*> (memory.frames + 2 * (int64_t) c), _MM_HINT_T0);
+            const __m128i next = _mm_add_epi32 (cell, _mm256_cvttpd_epi32 (_mm256_blendv_pd (behind, ahead, _mm256_cmp_pd (step, zeroD, _CMP_GT_OQ))));
+            const auto base = reinterpret_cast<std::uintptr_t> (memory.sums);
+            prefetchCell (base, _mm_cvtsi128_si32 (next));
+            prefetchCell (base, _mm_extract_epi32 (next, 1));
+            prefetchCell (base, _mm_extract_epi32 (next, 2));
+            prefetchCell (base, _mm_extract_epi32 (next, 3));
         }
 
-        // Frames a and a + 1 as (left, right) pairs, one 64-bit gather each.
-        const __m256 frameA = _mm256_castpd_ps (_mm256_i32gather_pd (framePairs, cell, 8));
-        const __m256 frameB = _mm256_castpd_ps (_mm256_i32gather_pd (framePairs, _mm_add_epi32 (cell, _mm_set1_epi32 (1)), 8));
-        const __m256 f = _mm256_permutevar8x32_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (_mm256_sub_pd (q, floorQ))), pairUp);
-        const __m256 s = _mm256_add_ps (frameA, _mm256_mul_ps (_mm256_sub_ps (frameB, frameA), f));
-        const __m256 sum = _mm256_add_ps (s, _mm256_permute_ps (s, 0xB1)); // sL + sR in both lanes of a pair
+        const __m256 sumAB = _mm256_permutevar8x32_ps (_mm256_castpd_ps (_mm256_i32gather_pd (sumPairs, cell, 4)), firstsThenSeconds);
+        const __m128 sumA = _mm256_castps256_ps128 (sumAB);
+        const __m128 sumB = _mm256_extractf128_ps (sumAB, 1);
+        const __m128 f = _mm256_cvtpd_ps (_mm256_sub_pd (q, floorQ));
+        const __m128 sum = _mm_add_ps (sumA, _mm_mul_ps (_mm_sub_ps (sumB, sumA), f));
 
         const __m256d age = _mm256_load_pd (v.age.data() + i);
         const __m128 t = _mm_mul_ps (_mm256_cvtpd_ps (_mm256_mul_pd (age, _mm256_load_pd (v.invLength.data() + i))), segments);
         const __m128i j = _mm_min_epi32 (_mm_max_epi32 (_mm_cvttps_epi32 (t), _mm_setzero_si128()), lastSegment);
         const __m128 between = _mm_min_ps (_mm_max_ps (_mm_sub_ps (t, _mm_cvtepi32_ps (j)), zeroF), oneF);
-        const __m128 w0 = _mm_i32gather_ps (window, j, 4);
-        const __m128 w1 = _mm_i32gather_ps (window, _mm_add_epi32 (j, _mm_set1_epi32 (1)), 4);
-        const __m128 w = _mm_add_ps (w0, _mm_mul_ps (_mm_sub_ps (w1, w0), between));
+        const __m256 weightPair = _mm256_permutevar8x32_ps (_mm256_castpd_ps (_mm256_i32gather_pd (weightPairs, j, 8)), firstsThenSeconds);
+        const __m128 w = _mm_add_ps (_mm256_castps256_ps128 (weightPair), _mm_mul_ps (_mm256_extractf128_ps (weightPair, 1), between));
 
-        const __m256 m = _mm256_mul_ps (_mm256_mul_ps (half, sum), _mm256_permutevar8x32_ps (_mm256_castps128_ps256 (w), pairUp));
-        acc = _mm256_add_ps (acc, _mm256_mul_ps (m, _mm256_load_ps (v.gains.data() + 2 * i)));
+        const __m128 m = _mm_mul_ps (_mm_mul_ps (half, sum), w);
+        acc = _mm256_add_ps (acc, _mm256_mul_ps (_mm256_permutevar8x32_ps (_mm256_castps128_ps256 (m), pairUp),
+                                                 _mm256_load_ps (v.gains.data() + 2 * i)));
 
         const __m256d newAge = _mm256_add_pd (age, oneD);
         _mm256_store_pd (v.position.data() + i, _mm256_add_pd (position, step));
@@ -201,7 +213,7 @@ __attribute__ ((target ("avx2"))) bool renderAvx2 (GrainVoices& v, const GrainMe
 
     _mm256_storeu_ps (lanes, acc);
     for (int i = groups; i < v.count; ++i)
-        renderOne (v, i, memory, window, lanes + 2 * (i & 3));
+        renderOne (v, i, memory, windowPairs, lanes + 2 * (i & 3));
     return finished || anyFinished (v, groups, v.count);
 }
 
@@ -211,9 +223,9 @@ bool avx2Available() noexcept
     return available;
 }
 #else
-bool renderAvx2 (GrainVoices& voices, const GrainMemoryView& memory, const float* window, Lanes& lanes) noexcept
+bool renderAvx2 (GrainVoices& voices, const GrainMemoryView& memory, const float* windowPairs, Lanes& lanes) noexcept
 {
-    return renderScalar (voices, memory, window, lanes);
+    return renderScalar (voices, memory, windowPairs, lanes);
 }
 
 bool avx2Available() noexcept

@@ -30,10 +30,10 @@ struct GrainVoices
     }
 };
 
-// What a render pass reads of the memory: interleaved frames with a guard frame at the end.
+// What a render pass reads of the memory: left + right per cell, with a guard cell at the end.
 struct GrainMemoryView
 {
-    const float* frames;
+    const float* sums;
     double writeHead;
     double lapStart; // writeHead - (writeHead mod length); exact in double for millennia of audio
     int64_t length;
@@ -47,10 +47,11 @@ using Lanes = float[8];
 
 // Renders one sample of every active grain into lanes and advances them. Returns whether
 // any grain played its last sample (the caller retires those).
-bool renderScalar (GrainVoices& voices, const GrainMemoryView& memory, const float* window, Lanes& lanes) noexcept;
+// windowPairs is HannWindow::pairs().
+bool renderScalar (GrainVoices& voices, const GrainMemoryView& memory, const float* windowPairs, Lanes& lanes) noexcept;
 
 // The same with AVX2, four grains at a time; only call it when avx2Available().
-bool renderAvx2 (GrainVoices& voices, const GrainMemoryView& memory, const float* window, Lanes& lanes) noexcept;
+bool renderAvx2 (GrainVoices& voices, const GrainMemoryView& memory, const float* windowPairs, Lanes& lanes) noexcept;
 
 bool avx2Available() noexcept;
 } // namespace GrainRender

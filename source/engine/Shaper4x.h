@@ -3,6 +3,15 @@
 #include <array>
 #include <cstddef>
 
+// GCC's straight-line vectoriser turns the tap sums into 16-byte loads of a line that was
+// written a few cycles earlier; the loads then miss store forwarding and stall, which made
+// the shaper slower than plain scalar code. The sums are short enough to leave scalar.
+#if defined(__GNUC__) && ! defined(__clang__)
+    #pragma GCC push_options
+    #pragma GCC optimize ("no-tree-vectorize")
+    #define QUORVEL_SHAPER_OPTIONS_PUSHED 1
+#endif
+
 namespace Oversampling
 {
 // Applies a memoryless curve at four times the sample rate, one input sample at a time:
@@ -29,6 +38,17 @@ public:
         down2Odd.clear();
     }
 
+    // The folded 16-tap FIR over line[0..15]: taps k and k + 4 share one of four partial sums,
+    // which are then added pairwise, so the additions form a short tree instead of a chain.
+    static float symmetricFir (const float* line) noexcept
+    {
+        float partial[4];
+        for (int k = 0; k < 4; ++k)
+            partial[k] = taps[(std::size_t) k] * (line[k] + line[tapCount - 1 - k])
+                         + taps[(std::size_t) k + 4] * (line[k + 4] + line[tapCount - 5 - k]);
+        return (partial[0] + partial[2]) + (partial[1] + partial[3]);
+    }
+
     // Calls curve exactly four times, in high-rate time order.
     template <typename Curve>
     float process (float x, Curve&& curve) noexcept
@@ -49,6 +69,8 @@ public:
     }
 
 private:
+    friend class StereoShaper4x;
+
     // A delay line whose index 0 is the newest sample. Every sample is stored twice, half a
     // buffer apart, so the newest N samples are always contiguous and nothing is shifted.
     template <int N>
@@ -71,15 +93,15 @@ private:
         }
 
         const float* window() const noexcept { return data.data() + newest; }
-    };
 
-    static float symmetricFir (const float* line) noexcept
-    {
-        float sum = 0.0f;
-        for (int k = 0; k < tapCount / 2; ++k)
-            sum += taps[(std::size_t) k] * (line[k] + line[tapCount - 1 - k]);
-        return sum;
-    }
+        // Refills the line from values[0..N-1], newest first.
+        void assign (const float* values) noexcept
+        {
+            newest = 0;
+            for (int k = 0; k < N; ++k)
+                data[(std::size_t) k] = data[(std::size_t) (k + N)] = values[k];
+        }
+    };
 
     static void interpolate (Line<tapCount>& line, float s, float& direct, float& interpolated) noexcept
     {
@@ -100,3 +122,8 @@ private:
     Line<9> down1Odd, down2Odd;
 };
 } // namespace Oversampling
+
+#ifdef QUORVEL_SHAPER_OPTIONS_PUSHED
+    #pragma GCC pop_options
+    #undef QUORVEL_SHAPER_OPTIONS_PUSHED
+#endif

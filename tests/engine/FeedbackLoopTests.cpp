@@ -3,7 +3,9 @@
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -196,4 +198,62 @@ TEST (RegenCompensation, follows_the_table_for_each_feedback_and_contention_mode
     for (const auto& c : cases)
         EXPECT_NEAR (regenCompensation (c.blend, c.mode, c.drive), c.expected, 2.0e-6f)
             << "blend " << c.blend << " mode " << (int) c.mode << " drive " << c.drive;
+}
+
+TEST (FastTanh, stays_within_a_ten_millionth_of_the_exact_curve_and_keeps_its_limits)
+{
+    double worst = 0.0, worstRelative = 0.0;
+    for (float x = -20.0f; x <= 20.0f; x += 3.0e-5f)
+    {
+        const double exact = std::tanh ((double) x);
+        const double error = std::abs ((double) fastTanh (x) - exact);
+        worst = std::max (worst, error);
+        if (exact != 0.0)
+            worstRelative = std::max (worstRelative, error / std::abs (exact));
+    }
+    EXPECT_LT (worst, 1.0e-7);
+    // Relative precision near zero is what the small-signal normalisation divides by.
+    EXPECT_LT (worstRelative, 4.0e-7);
+
+    EXPECT_EQ (fastTanh (0.0f), 0.0f);
+    EXPECT_EQ (fastTanh (1.0e-30f), 1.0e-30f);
+    EXPECT_EQ (fastTanh (std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_EQ (fastTanh (-std::numeric_limits<float>::infinity()), -1.0f);
+    EXPECT_EQ (fastTanh (-100.0f), -1.0f);
+    EXPECT_TRUE (std::isnan (fastTanh (std::numeric_limits<float>::quiet_NaN())));
+}
+
+// The stereo path runs both shapers side by side; it must give exactly what two mono calls
+// give, also across switches between the two paths in the middle of a ramp.
+TEST (FeedbackLoop, stereo_processing_matches_two_channel_calls_bit_for_bit)
+{
+    for (const auto mode : { ContentionMode::limit, ContentionMode::saturate, ContentionMode::fold })
+    {
+        SCOPED_TRACE ((int) mode);
+        auto mono = preparedLoop();
+        auto stereo = preparedLoop();
+        juce::Random noise (11);
+
+        for (int i = 0; i < 6000; ++i)
+        {
+            const float damp = -0.9f + 1.8f * (float) (i % 1500) / 1500.0f;
+            const float drive = (float) (i % 700) / 700.0f;
+            const float left = (noise.nextFloat() - 0.5f) * 6.0f;
+            const float right = i % 300 < 20 ? 0.0f : (noise.nextFloat() - 0.5f) * 0.2f;
+
+            const float expectedL = mono.processSample (0, left, damp, drive, mode);
+            const float expectedR = mono.processSample (1, right, damp, drive, mode);
+
+            float l = left, r = right;
+            if (i % 1000 < 900)
+                stereo.processStereo (l, r, damp, drive, mode);
+            else
+            {
+                l = stereo.processSample (0, left, damp, drive, mode);
+                r = stereo.processSample (1, right, damp, drive, mode);
+            }
+            ASSERT_EQ (l, expectedL) << "sample " << i;
+            ASSERT_EQ (r, expectedR) << "sample " << i;
+        }
+    }
 }
