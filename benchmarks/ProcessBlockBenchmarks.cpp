@@ -46,15 +46,19 @@ void processBlock (benchmark::State& state, double sampleRate, Settings settings
     for (int i = 0; i < (int) (warmUpSeconds * sampleRate) / blockSize; ++i)
         nextBlock();
 
+    double grainsActive = 0.0;
     for (auto _ : state)
     {
         nextBlock();
+        grainsActive += processor.getPipeline().getGrains().getGrainCount();
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         benchmark::ClobberMemory();
     }
 
     state.counters["xRealTime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
                                                       benchmark::Counter::kIsRate);
+    // Shows how much work the settings really ask for: grains alive at the end of a block.
+    state.counters["grains"] = benchmark::Counter (grainsActive, benchmark::Counter::kAvgIterations);
 }
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "OfflineRender.h"
 #include "ParameterSettings.h"
 
 #include "core/PluginProcessor.h"
@@ -153,4 +154,34 @@ TEST (ParameterSettings, the_heaviest_settings_reach_every_parameter_they_name_a
         for (int lfo = 1; lfo <= 4; ++lfo)
             enabled += (bool) matrix[juce::Identifier (id + "_lfo" + juce::String (lfo) + "_enabled")] ? 1 : 0;
     EXPECT_EQ (enabled, 48);
+}
+
+// The heaviest settings are what the benchmark measures: their modulation must not pull density
+// and size down, or the benchmark would time a few dozen grains instead of about 300.
+TEST (ParameterSettings, the_heaviest_settings_keep_about_300_grains_alive_under_their_modulation)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    QuorvelAudioProcessor processor;
+    ParameterSettings::applyHeaviest (processor, processor.apvts.state);
+    processor.setRandomSeed (1);
+    ASSERT_TRUE (OfflineRender::prepare (processor, 2, sampleRate, blockSize));
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (5);
+    int fewest = 512;
+    for (int block = 0; block < (int) (3.0 * sampleRate) / blockSize; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, random.nextFloat() * 0.5f - 0.25f);
+        processor.processBlock (buffer, midi);
+
+        // Skip the first 1.5 s: grains last a second, so the pool fills during the first one.
+        if (block * blockSize > (int) (1.5 * sampleRate))
+            fewest = juce::jmin (fewest, processor.getPipeline().getGrains().getGrainCount());
+    }
+    EXPECT_GT (fewest, 250);
 }

@@ -215,9 +215,12 @@ void applyHeaviest (juce::AudioProcessor& processor, juce::ValueTree& state)
         jassertquiet (error.isEmpty());
     }
 
+    // Upward routings: parameters set to their maximum stay there, so the grain load stays at
+    // its worst while every slot is still evaluated. Bipolar routings would swing density and
+    // size down to their minimum half of the time and leave a few dozen grains alive.
     for (const auto& id : modulatableIDs())
         for (int lfo = 1; lfo <= 4; ++lfo)
-            writeModulationSlot (state, id, lfo, 1.0f, 2);
+            writeModulationSlot (state, id, lfo, 1.0f, (int) ModDirection::up);
 }
 
 juce::String describeAll (juce::AudioProcessor& processor)
