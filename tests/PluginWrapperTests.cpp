@@ -24,8 +24,8 @@ class ScopedLv2Home
 public:
     explicit ScopedLv2Home (const juce::File& bundle)
     {
-        if (const auto* home = std::getenv ("HOME"))
-            previousHome = home;
+        if (const auto* current = std::getenv ("HOME"))
+            previousHome = current;
         home = juce::File::createTempFile ("quorvel-home");
         home.getChildFile (".lv2").createDirectory();
         bundle.createSymbolicLink (home.getChildFile (".lv2").getChildFile (bundle.getFileName()), true);
@@ -93,7 +93,9 @@ void checkWrapper (juce::AudioPluginInstance& plugin, Format format)
         ASSERT_NE (param, nullptr);
         const auto* text = format == Format::vst3 ? e.vst3Text : e.lv2Text;
         if (text != nullptr)
+        {
             EXPECT_EQ (param->getCurrentValueAsText(), juce::String (text));
+        }
     }
 
     using Set = juce::AudioChannelSet;

@@ -111,7 +111,7 @@ private:
 
         void store (Shaper4x::Line<N>& left, Shaper4x::Line<N>& right) const noexcept
         {
-            float l[N], r[N];
+            float l[(std::size_t) N], r[(std::size_t) N];
             for (int k = 0; k < N; ++k)
             {
                 l[k] = data[(std::size_t) (2 * (newest + k))];
