@@ -292,6 +292,10 @@ TEST (EditorPictures, the_snapshot_tool_refuses_bad_arguments_with_one_line)
         EXPECT_TRUE (run.output.startsWith ("quorvel-snapshot: ")) << run.output;
     }
     EXPECT_FALSE (juce::File (out).exists());
+
+    const auto help = runProgram ({ QUORVEL_SNAPSHOT_PATH, "--help" }, 30000);
+    EXPECT_EQ (help.exitCode, 0);
+    EXPECT_TRUE (help.output.startsWith ("usage: quorvel-snapshot")) << help.output;
     folder.deleteRecursively();
 }
 

@@ -305,6 +305,12 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
+    if (arguments.contains ("--help") || arguments.contains ("-h"))
+    {
+        std::cout << usage << "\n";
+        return 0;
+    }
+
     Arguments args;
     if (const auto error = parse (arguments, args); error.isNotEmpty())
     {
