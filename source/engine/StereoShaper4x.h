@@ -76,7 +76,7 @@ private:
     template <int N>
     struct Line
     {
-        std::array<float, (std::size_t) (4 * N)> data {}; // pairs, every pair stored twice
+        alignas (16) std::array<float, (std::size_t) (4 * N)> data {}; // pairs, every pair stored twice; 8-byte pair access
         int newest = 0;
 
         void clear() noexcept
