@@ -143,10 +143,8 @@ void HSlider::showValueEditor()
     valueEditor = std::make_unique<InlineValueEditor> (slider, text, isPercent ? 100.0 : 1.0);
     valueEditor->onClose = [this]
     {
-        // The field, and this closure with it, dies here: keep the row pointer on the stack.
-        auto* row = this;
-        row->valueEditor.reset();
-        row->repaint();
+        valueEditor.reset();
+        repaint();
     };
 
     addAndMakeVisible (*valueEditor);

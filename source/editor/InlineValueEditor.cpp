@@ -77,7 +77,8 @@ void InlineValueEditor::close (bool shouldCommit)
     if (shouldCommit)
         commit();
 
-    // Last: the owner usually deletes this field from inside the callback.
-    if (onClose)
-        onClose();
+    // Last: the owner usually deletes this field, and onClose with it, from inside the
+    // callback, so the call runs on a copy that outlives them.
+    if (auto callback = onClose)
+        callback();
 }

@@ -86,10 +86,8 @@ void LfoRateRow::showValueEditor()
     valueEditor = std::make_unique<InlineValueEditor> (slider, juce::String (slider.getValue(), 3), 1.0);
     valueEditor->onClose = [this]
     {
-        // The field is deleted from inside its own callback: keep the row at hand, not the closure.
-        auto& row = *this;
-        row.valueEditor.reset();
-        row.repaint();
+        valueEditor.reset();
+        repaint();
     };
     addAndMakeVisible (*valueEditor);
     valueEditor->setBounds (editorArea);

@@ -215,10 +215,8 @@ void ModAssignPopup::showValueEditorFor (int index)
     row.valueEditor = std::make_unique<InlineValueEditor> (row.depth, percentText (row.depth.getValue()), 100.0);
     row.valueEditor->onClose = [this, index]
     {
-        // The field, and this closure with it, dies here: keep the popup pointer on the stack.
-        auto* popup = this;
-        popup->rows[(size_t) index].valueEditor.reset();
-        popup->repaint();
+        rows[(size_t) index].valueEditor.reset();
+        repaint();
     };
 
     addAndMakeVisible (*row.valueEditor);

@@ -147,7 +147,6 @@ void SettingsPage::showValueEditor()
     valueEditor = std::make_unique<InlineValueEditor> (windowSizeSlider, juce::String ((int) windowSizeSlider.getValue()), 1.0);
     valueEditor->onClose = [this]
     {
-        // The field touches nothing after calling back, so it may go from inside the call.
         valueEditor.reset();
         repaint();
     };
