@@ -32,8 +32,8 @@ TEST (StateBlob, fresh_state_is_magic_length_one_line_of_xml_and_a_zero_byte)
 {
     QuorvelAudioProcessor p;
     juce::MemoryBlock block;
-    block.fillWith (0x55);
     block.setSize (100000); // old contents must be replaced, not appended to
+    block.fillWith (0x55);
     p.getStateInformation (block);
 
     const auto* bytes = static_cast<const char*> (block.getData());
