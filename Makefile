@@ -30,6 +30,9 @@ bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target QuorvelBenchmarks
 	$(BUILD_DIR)/benchmarks/QuorvelBenchmarks
 
+# Findings stop the run, except the few in JUCE's own code listed in tests/sanitizers.
+test-asan: export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/tests/sanitizers/ubsan.supp
+test-asan: export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/sanitizers/lsan.supp
 test-asan:
 	$(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=RelWithDebInfo CMAKE_FLAGS="-DQUORVEL_ASAN=ON -DQUORVEL_BUILD_BENCHMARKS=OFF"
 

@@ -13,7 +13,7 @@ endif()
 
 function(quorvel_apply_sanitizers target)
     if(QUORVEL_ASAN)
-        target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+        target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer)
         target_link_options(${target} PUBLIC -fsanitize=address,undefined)
     elseif(QUORVEL_TSAN)
         target_compile_options(${target} PUBLIC -fsanitize=thread -fno-omit-frame-pointer)
