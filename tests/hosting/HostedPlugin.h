@@ -11,6 +11,20 @@ enum class Kind { vst3, lv2 };
 
 const char* nameOf (Kind);
 
+// Whether this build makes the format: the ThreadSanitizer build leaves LV2 out.
+constexpr bool isBuilt (Kind kind)
+{
+   #if QUORVEL_HAS_VST3
+    if (kind == Kind::vst3)
+        return true;
+   #endif
+   #if QUORVEL_HAS_LV2
+    if (kind == Kind::lv2)
+        return true;
+   #endif
+    return false;
+}
+
 struct Loaded
 {
     std::unique_ptr<juce::AudioPluginFormat> format; // outlives the instance

@@ -76,6 +76,9 @@ class HostedPluginTest : public ::testing::TestWithParam<Kind>
 protected:
     void SetUp() override
     {
+        if (! HostedPlugin::isBuilt (GetParam()))
+            GTEST_SKIP() << "this build makes no " << HostedPlugin::nameOf (GetParam());
+
         loaded = HostedPlugin::load (GetParam(), sampleRate, blockSize);
         ASSERT_NE (loaded.instance, nullptr) << loaded.error;
     }

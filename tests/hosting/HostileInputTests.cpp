@@ -96,6 +96,9 @@ TEST_P (HostileInputTest, output_stays_finite_and_within_0_99_at_the_heaviest_se
     else
     {
         const auto kind = GetParam() == Target::vst3 ? Kind::vst3 : Kind::lv2;
+        if (! HostedPlugin::isBuilt (kind))
+            GTEST_SKIP() << "this build makes no " << HostedPlugin::nameOf (kind);
+
         hosted = HostedPlugin::load (kind, sampleRate, blockSize);
         ASSERT_NE (hosted.instance, nullptr) << hosted.error;
         ASSERT_TRUE (HostedPlugin::setProcessorState (kind, *hosted.instance, state));
