@@ -134,21 +134,7 @@ void HSlider::paint (juce::Graphics& g)
 
 void HSlider::showValueEditor()
 {
-    if (valueEditor != nullptr)
-        return;
-
     const auto v = slider.getValue();
     const auto text = isPercent ? juce::String (v * 100.0, 1) : juce::String (v, 3);
-
-    valueEditor = std::make_unique<InlineValueEditor> (slider, text, isPercent ? 100.0 : 1.0);
-    valueEditor->onClose = [this]
-    {
-        valueEditor.reset();
-        repaint();
-    };
-
-    addAndMakeVisible (*valueEditor);
-    valueEditor->setBounds (editorArea);
-    valueEditor->grabKeyboardFocus();
-    repaint();
+    InlineValueEditor::open (valueEditor, *this, slider, text, isPercent ? 100.0 : 1.0, editorArea);
 }

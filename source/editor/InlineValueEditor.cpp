@@ -10,6 +10,24 @@ constexpr int maxTypedCharacters = 12;
 constexpr int borderThickness = 2;
 } // namespace
 
+void InlineValueEditor::open (std::unique_ptr<InlineValueEditor>& holder, juce::Component& owner, GestureSlider& slider,
+                              const juce::String& text, double displayScale, juce::Rectangle<int> bounds)
+{
+    if (holder != nullptr)
+        return;
+
+    holder = std::make_unique<InlineValueEditor> (slider, text, displayScale);
+    holder->onClose = [&holder, &owner]
+    {
+        holder.reset();
+        owner.repaint();
+    };
+    owner.addAndMakeVisible (*holder);
+    holder->setBounds (bounds);
+    holder->grabKeyboardFocus();
+    owner.repaint();
+}
+
 InlineValueEditor::InlineValueEditor (GestureSlider& sliderToEdit, const juce::String& text, double scale)
     : slider (sliderToEdit), displayScale (scale)
 {

@@ -3,6 +3,7 @@
 #include "editor/GestureSlider.h"
 
 #include <functional>
+#include <memory>
 
 // One-line field over a slider in which its exact value is typed. Return commits and closes,
 // Escape closes without committing, losing focus commits and closes.
@@ -11,6 +12,11 @@ class InlineValueEditor : public juce::TextEditor
 public:
     // Typed numbers are divided by displayScale before use (100 for percentages).
     InlineValueEditor (GestureSlider& slider, const juce::String& text, double displayScale);
+
+    // Opens a field over slider at bounds inside owner, kept in holder, focused; when it
+    // closes, holder lets it go and owner repaints. Does nothing while holder has a field.
+    static void open (std::unique_ptr<InlineValueEditor>& holder, juce::Component& owner, GestureSlider& slider,
+                      const juce::String& text, double displayScale, juce::Rectangle<int> bounds);
 
     // Called when the field should disappear; the owner may delete the field from inside it.
     std::function<void()> onClose;

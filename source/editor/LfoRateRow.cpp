@@ -80,19 +80,8 @@ void LfoRateRow::applyMode (bool sync)
 
 void LfoRateRow::showValueEditor()
 {
-    if (syncMode || valueEditor != nullptr)
-        return;
-
-    valueEditor = std::make_unique<InlineValueEditor> (slider, juce::String (slider.getValue(), 3), 1.0);
-    valueEditor->onClose = [this]
-    {
-        valueEditor.reset();
-        repaint();
-    };
-    addAndMakeVisible (*valueEditor);
-    valueEditor->setBounds (editorArea);
-    valueEditor->grabKeyboardFocus();
-    repaint();
+    if (! syncMode)
+        InlineValueEditor::open (valueEditor, *this, slider, juce::String (slider.getValue(), 3), 1.0, editorArea);
 }
 
 void LfoRateRow::toggleSync()

@@ -209,20 +209,8 @@ void ModAssignPopup::showValueEditorFor (int index)
         return;
 
     auto& row = rows[(size_t) index];
-    if (row.valueEditor != nullptr)
-        return;
-
-    row.valueEditor = std::make_unique<InlineValueEditor> (row.depth, percentText (row.depth.getValue()), 100.0);
-    row.valueEditor->onClose = [this, index]
-    {
-        rows[(size_t) index].valueEditor.reset();
-        repaint();
-    };
-
-    addAndMakeVisible (*row.valueEditor);
-    row.valueEditor->setBounds (row.depth.getBounds());
-    row.valueEditor->grabKeyboardFocus();
-    repaint();
+    InlineValueEditor::open (row.valueEditor, *this, row.depth, percentText (row.depth.getValue()), 100.0,
+                             row.depth.getBounds());
 }
 
 //==============================================================================

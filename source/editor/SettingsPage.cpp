@@ -141,19 +141,8 @@ void SettingsPage::reset()
 
 void SettingsPage::showValueEditor()
 {
-    if (valueEditor != nullptr)
-        return;
-
-    valueEditor = std::make_unique<InlineValueEditor> (windowSizeSlider, juce::String ((int) windowSizeSlider.getValue()), 1.0);
-    valueEditor->onClose = [this]
-    {
-        valueEditor.reset();
-        repaint();
-    };
-    addAndMakeVisible (*valueEditor);
-    valueEditor->setBounds (windowSizeValueArea);
-    valueEditor->grabKeyboardFocus();
-    repaint();
+    InlineValueEditor::open (valueEditor, *this, windowSizeSlider, juce::String ((int) windowSizeSlider.getValue()), 1.0,
+                             windowSizeValueArea);
 }
 
 void SettingsPage::closeValueEditor()
