@@ -28,6 +28,16 @@ void InlineValueEditor::open (std::unique_ptr<InlineValueEditor>& holder, juce::
     owner.repaint();
 }
 
+void InlineValueEditor::discard (std::unique_ptr<InlineValueEditor>& holder)
+{
+    if (holder == nullptr)
+        return;
+
+    holder->closed = true;
+    holder->onClose = nullptr;
+    holder.reset();
+}
+
 InlineValueEditor::InlineValueEditor (GestureSlider& sliderToEdit, const juce::String& text, double scale)
     : slider (sliderToEdit), displayScale (scale)
 {
@@ -46,6 +56,16 @@ InlineValueEditor::InlineValueEditor (GestureSlider& sliderToEdit, const juce::S
     setInputRestrictions (maxTypedCharacters, "-0123456789.");
     setSelectAllWhenFocused (true);
     setText (text, false);
+}
+
+InlineValueEditor::~InlineValueEditor()
+{
+    // Taken away with its owner (a popup closing, the window closing): the typed value stays.
+    if (! closed)
+    {
+        closed = true;
+        commit();
+    }
 }
 
 void InlineValueEditor::commit()
@@ -99,4 +119,28 @@ void InlineValueEditor::close (bool shouldCommit)
     // callback, so the call runs on a copy that outlives them.
     if (auto callback = onClose)
         callback();
+}
+
+//==============================================================================
+InlineValueEditor::OutsideClickWatcher::OutsideClickWatcher (InlineValueEditor& f) : field (f)
+{
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
+}
+
+InlineValueEditor::OutsideClickWatcher::~OutsideClickWatcher()
+{
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+}
+
+void InlineValueEditor::OutsideClickWatcher::mouseDown (const juce::MouseEvent& e)
+{
+    auto* clicked = e.eventComponent;
+    if (clicked == nullptr || clicked == &field || field.isParentOf (clicked))
+        return;
+
+    // Other windows (the field's own context menu, another instance's editor) are not "elsewhere".
+    if (clicked->getTopLevelComponent() != field.getTopLevelComponent())
+        return;
+
+    field.close (true);
 }

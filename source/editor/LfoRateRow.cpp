@@ -56,12 +56,8 @@ void LfoRateRow::applyMode (bool sync)
 {
     syncMode = sync;
 
-    if (valueEditor != nullptr)
-    {
-        // Dropped without committing: the typed number belonged to the other mode.
-        valueEditor->onClose = nullptr;
-        valueEditor.reset();
-    }
+    // Dropped without committing: the typed number belonged to the other mode.
+    InlineValueEditor::discard (valueEditor);
 
     attachment.reset();
     const auto& id = sync ? divId : rateId;

@@ -24,6 +24,8 @@ constexpr float dotSize = 3.0f;
 constexpr float windowCorner = 6.0f;
 constexpr int arrowHalfWidth = 4;
 constexpr int arrowEndClearance = 10;
+// How often a window asked to close looks whether the mouse button that asked is released.
+constexpr int closePollMs = 10;
 
 // Same float within one float epsilon of the larger magnitude (or the smallest normal float near 0).
 bool sameDepth (float a, float b)
@@ -227,6 +229,7 @@ ModAssignPopupWindow::ModAssignPopupWindow (std::unique_ptr<juce::Component> con
 
 ModAssignPopupWindow::~ModAssignPopupWindow()
 {
+    stopTimer();
     popup.reset();
     setLookAndFeel (nullptr);
 }
@@ -260,6 +263,20 @@ int ModAssignPopupWindow::arrowTipX() const
 
 void ModAssignPopupWindow::inputAttemptWhenModal()
 {
+    // Closing here would end the modal state inside the blocked mouse-down, and JUCE would then
+    // deliver that press, its drags and its release to the component under the mouse. Staying
+    // modal until the press is over consumes the whole click.
+    if (! isTimerRunning())
+        startTimer (closePollMs);
+}
+
+void ModAssignPopupWindow::timerCallback()
+{
+    if (juce::Desktop::getInstance().getNumDraggingMouseSources() > 0)
+        return;
+
+    stopTimer();
+
     // Closing deletes this window, onClose included: call a copy and touch nothing afterwards.
     if (auto close = onClose)
         close();

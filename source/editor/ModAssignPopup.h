@@ -60,7 +60,8 @@ private:
 };
 
 // The modal frame around a popup, with an arrow pointing at the square that opened it.
-class ModAssignPopupWindow : public juce::Component
+// A click outside closes it once that click is over, so the click itself reaches nothing.
+class ModAssignPopupWindow : public juce::Component, private juce::Timer
 {
 public:
     // Frame around the popup: 3 px at the sides and the far end, 11 px on the arrow's side.
@@ -89,6 +90,11 @@ public:
     // Where the arrow's tip is drawn: never closer than 10 px to the window's ends.
     int arrowTipX() const;
 
+    // True from an input attempt outside until the window closes.
+    bool isClosing() const { return isTimerRunning(); }
+
 private:
+    void timerCallback() override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModAssignPopupWindow)
 };

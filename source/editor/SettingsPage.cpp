@@ -147,13 +147,8 @@ void SettingsPage::showValueEditor()
 
 void SettingsPage::closeValueEditor()
 {
-    if (valueEditor == nullptr)
-        return;
-
     // Removing it may take its focus away: that must not commit or call back into the page.
-    valueEditor->onClose = nullptr;
-    auto closing = std::move (valueEditor);
-    removeChildComponent (closing.get());
+    InlineValueEditor::discard (valueEditor);
 }
 
 void SettingsPage::visibilityChanged()

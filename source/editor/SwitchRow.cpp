@@ -37,6 +37,20 @@ void ChoiceButton::mouseExit (const juce::MouseEvent&)
     setColour (juce::ComboBox::textColourId, Theme::alabaster (Theme::alphaDim));
 }
 
+void ChoiceButton::colourChanged()
+{
+    const auto text = findColour (juce::ComboBox::textColourId);
+    for (auto* child : getChildren())
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+        {
+            label->setColour (juce::Label::textColourId, text);
+            label->setColour (juce::TextEditor::textColourId, text);
+        }
+    }
+    repaint();
+}
+
 void ChoiceButton::childrenChanged()
 {
     juce::ComboBox::childrenChanged();

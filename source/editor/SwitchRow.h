@@ -26,6 +26,10 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void childrenChanged() override;
 
+    // ComboBox rebuilds its label on every colour change, which deletes the label under a mouse
+    // event it is still handling: a text colour change only recolours the label instead.
+    void colourChanged() override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChoiceButton)
 };

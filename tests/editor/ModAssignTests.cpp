@@ -163,10 +163,12 @@ TEST_F (ModAssign, the_square_opens_a_modal_popup_in_the_host_showing_the_slots)
     EXPECT_EQ (host.popup()->paramId, ParamIDs::blend);
     EXPECT_FALSE (host.window()->below);
 
-    // A click outside closes it.
+    // A click outside asks it to close, once the click is over (the real-window tests follow it
+    // to the end); until then it stays modal, so the click reaches nothing else.
     host.window()->inputAttemptWhenModal();
-    EXPECT_EQ (host.active, nullptr);
-    EXPECT_EQ (host.getNumChildComponents(), 2);
+    ASSERT_NE (host.active, nullptr);
+    EXPECT_TRUE (host.window()->isClosing());
+    EXPECT_TRUE (host.window()->isCurrentlyModal());
 }
 
 TEST_F (ModAssign, a_release_outside_the_square_opens_nothing)
