@@ -245,3 +245,52 @@ TEST_F (EditorWindow, hovering_a_choice_box_keeps_its_label)
     EXPECT_EQ (box.getChildComponent (0), label);
     EXPECT_EQ (dynamic_cast<juce::Label&> (*label).findColour (juce::Label::textColourId), dim);
 }
+
+TEST_F (EditorWindow, every_typed_field_commits_when_its_page_background_is_clicked)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Component* page;
+        GestureSlider* slider;
+        std::function<bool()> fieldOpen;
+        const char* typed;
+        double expected;
+    };
+
+    auto& lfo = *editor->modulationPage.blocks.front();
+    auto& settings = editor->settingsPage;
+    const std::vector<Case> cases {
+        { "effect row", &fx(), &fx().blendSlider.slider, [this] { return fx().blendSlider.valueEditor != nullptr; }, "64", 0.64 },
+        { "lfo rate", &editor->modulationPage, &lfo.rate.slider, [&lfo] { return lfo.rate.valueEditor != nullptr; }, "7.5", 7.5 },
+        { "lfo depth", &editor->modulationPage, &lfo.depth.slider, [&lfo] { return lfo.depth.valueEditor != nullptr; }, "30", 0.3 },
+        { "window size", &settings, &settings.windowSizeSlider, [&settings] { return settings.valueEditor != nullptr; }, "150", 150.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor->showPage (*c.page);
+        window->pause();
+        window->doubleClick (window->centreOf (*c.slider));
+        ASSERT_TRUE (c.fieldOpen());
+
+        window->type (c.typed);
+        window->pause();
+        window->click (window->pointOf (*c.page, { 6, c.page->getHeight() - 6 }));
+
+        EXPECT_FALSE (c.fieldOpen());
+        EXPECT_NEAR (c.slider->getValue(), c.expected, 1e-6);
+    }
+}
+
+TEST_F (EditorWindow, a_typed_value_is_kept_when_the_host_closes_the_editor)
+{
+    ASSERT_NE (openRowField (fx().regenSlider), nullptr);
+    window->type ("33");
+
+    editor.reset();
+    window.reset();
+
+    EXPECT_NEAR (value (ParamIDs::regen), 0.33f, 1e-6f);
+}

@@ -26,10 +26,14 @@ public:
         moveTo ({ -50.0f, -50.0f });
     }
 
+    // The component may already be gone, as when a host deletes an editor with its window.
     ~RealWindow()
     {
-        releaseButtons();
-        component.removeFromDesktop();
+        if (alive != nullptr)
+        {
+            releaseButtons();
+            component.removeFromDesktop();
+        }
         juce::ModifierKeys::currentModifiers = {};
     }
 
@@ -106,6 +110,9 @@ public:
     juce::int64 clock = 100000;
 
 private:
+    juce::Component::SafePointer<juce::Component> alive { &component };
+
+
     static constexpr juce::int64 stepMs = 30;
     static constexpr juce::int64 pauseMs = 2000;
     static constexpr int maxWaits = 500;
