@@ -8,6 +8,10 @@ namespace
 {
 constexpr int maxTypedCharacters = 12;
 constexpr int borderThickness = 2;
+constexpr float fontHeight = 11.0f;
+
+// juce::TextEditor (JUCE 7) keeps this much room after the text for the caret.
+constexpr int textEditorCaretSpace = 2;
 } // namespace
 
 void InlineValueEditor::open (std::unique_ptr<InlineValueEditor>& holder, juce::Component& owner, GestureSlider& slider,
@@ -28,11 +32,19 @@ void InlineValueEditor::open (std::unique_ptr<InlineValueEditor>& holder, juce::
     owner.repaint();
 }
 
+bool InlineValueEditor::showsWhole (const juce::String& text, int fieldWidth)
+{
+    // Text wider than its centred room scrolls to keep the caret in view; once it is wider than
+    // this, the scroll pushes its first characters out under the border.
+    const auto room = fieldWidth - 2 * borderThickness - textEditorCaretSpace;
+    return juce::roundToInt (Theme::fontOfHeight (fontHeight).getStringWidthFloat (text)) <= room;
+}
+
 InlineValueEditor::InlineValueEditor (GestureSlider& sliderToEdit, const juce::String& text, double scale)
     : slider (sliderToEdit), displayScale (scale)
 {
     setJustification (juce::Justification::centred);
-    setFont (Theme::fontOfHeight (11.0f));
+    setFont (Theme::fontOfHeight (fontHeight));
 
     setColour (backgroundColourId, Theme::background);
     setColour (textColourId, Theme::alabaster (Theme::alphaFull));

@@ -18,6 +18,9 @@ public:
     static void open (std::unique_ptr<InlineValueEditor>& holder, juce::Component& owner, GestureSlider& slider,
                       const juce::String& text, double displayScale, juce::Rectangle<int> bounds);
 
+    // Whether text, in the field's font, shows whole in a field fieldWidth wide.
+    static bool showsWhole (const juce::String& text, int fieldWidth);
+
     // Called when the field should disappear; the owner may delete the field from inside it.
     std::function<void()> onClose;
     GestureSlider& slider;
