@@ -145,6 +145,11 @@ void SettingsPage::showValueEditor()
                              windowSizeValueArea);
 }
 
+juce::String SettingsPage::versionText()
+{
+    return "version " + juce::String (JucePlugin_VersionString);
+}
+
 void SettingsPage::closeValueEditor()
 {
     if (valueEditor == nullptr)
@@ -197,7 +202,7 @@ void SettingsPage::paint (juce::Graphics& g)
 
     auto footer = footerArea;
     const auto versionStrip = footer.removeFromTop (juce::jmin (footer.getHeight(), versionStripHeight));
-    g.drawText ("version 1.0.0", versionStrip, juce::Justification::centredBottom, true);
+    g.drawText (versionText(), versionStrip, juce::Justification::centredBottom, true);
     g.drawText (siteLabel, footer, juce::Justification::centredTop, true);
 }
 

@@ -61,6 +61,9 @@ public:
     void reset();
     void showValueEditor();
 
+    // "version " and the version hosts are told (the CMake project's VERSION).
+    static juce::String versionText();
+
     void visibilityChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;

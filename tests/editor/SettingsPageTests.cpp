@@ -1,5 +1,7 @@
 #include "editor/EditorFixture.h"
 #include "editor/EditorTestHelpers.h"
+#include "editor/SettingsPage.h"
+#include "editor/Theme.h"
 
 using namespace EditorTest;
 
@@ -163,4 +165,24 @@ TEST_F (SettingsPageFlow, the_donation_link_is_half_bright_until_hovered_and_has
     EXPECT_LE (alpha, 0x90);
     EXPECT_TRUE (CoffeeLink::donationUrl().isWellFormed());
     EXPECT_EQ (page().coffeeLink.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+}
+
+TEST_F (SettingsPageFlow, the_footer_shows_the_version_hosts_are_told)
+{
+    // The version strip painted by the page, and the version text alone in the same place.
+    const auto strip = page().footerArea.withHeight (25);
+    const auto painted = renderComponent (page()).getClippedImage (strip);
+    const auto expected = render (strip.getWidth(), strip.getHeight(), [&] (juce::Graphics& g)
+    {
+        g.fillAll (Theme::background);
+        g.setColour (Theme::alabaster (Theme::alphaDim));
+        g.setFont (Theme::fontOfHeight (11.0f));
+        g.drawText (SettingsPage::versionText(), strip.withZeroOrigin(), juce::Justification::centredBottom, true);
+    });
+
+    int differing = 0;
+    for (int y = 0; y < strip.getHeight(); ++y)
+        for (int x = 0; x < strip.getWidth(); ++x)
+            differing += painted.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
 }
