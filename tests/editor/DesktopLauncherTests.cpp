@@ -32,8 +32,9 @@ struct FakeXdgOpen
     // The arguments it was started with, each followed by "|"; empty if it never ran.
     juce::String arguments() const
     {
-        // The launch is detached: give the stand-in up to five seconds to write its log.
-        for (int i = 0; i < 100 && ! log.existsAsFile(); ++i)
+        // The launch is detached: wait for the stand-in's log, generously for a loaded machine
+        // (the wait ends as soon as the log is there).
+        for (int i = 0; i < 600 && ! log.existsAsFile(); ++i)
             juce::Thread::sleep (50);
         return log.loadFileAsString();
     }
