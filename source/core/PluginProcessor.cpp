@@ -183,7 +183,7 @@ void QuorvelAudioProcessor::stepLfos (int numSamples) noexcept
                        numSamples,
                        getSampleRate(),
                        transport,
-                       juce::Time::getMillisecondCounterHiRes(),
+                       lfoPhaseBridge.nowMs(),
                        lfoPhaseBridge);
 
     lfoValues = lfoEngine.values();

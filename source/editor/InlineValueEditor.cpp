@@ -8,6 +8,10 @@ namespace
 {
 constexpr int maxTypedCharacters = 12;
 constexpr int borderThickness = 2;
+constexpr float fontHeight = 11.0f;
+
+// juce::TextEditor (JUCE 7) keeps this much room after the text for the caret.
+constexpr int textEditorCaretSpace = 2;
 } // namespace
 
 void InlineValueEditor::open (std::unique_ptr<InlineValueEditor>& holder, juce::Component& owner, GestureSlider& slider,
@@ -38,11 +42,19 @@ void InlineValueEditor::discard (std::unique_ptr<InlineValueEditor>& holder)
     holder.reset();
 }
 
+bool InlineValueEditor::showsWhole (const juce::String& text, int fieldWidth)
+{
+    // Text wider than its centred room scrolls to keep the caret in view; once it is wider than
+    // this, the scroll pushes its first characters out under the border.
+    const auto room = fieldWidth - 2 * borderThickness - textEditorCaretSpace;
+    return juce::roundToInt (Theme::fontOfHeight (fontHeight).getStringWidthFloat (text)) <= room;
+}
+
 InlineValueEditor::InlineValueEditor (GestureSlider& sliderToEdit, const juce::String& text, double scale)
     : slider (sliderToEdit), displayScale (scale)
 {
     setJustification (juce::Justification::centred);
-    setFont (Theme::fontOfHeight (11.0f));
+    setFont (Theme::fontOfHeight (fontHeight));
 
     setColour (backgroundColourId, Theme::background);
     setColour (textColourId, Theme::alabaster (Theme::alphaFull));
@@ -56,6 +68,7 @@ InlineValueEditor::InlineValueEditor (GestureSlider& sliderToEdit, const juce::S
     setInputRestrictions (maxTypedCharacters, "-0123456789.");
     setSelectAllWhenFocused (true);
     setText (text, false);
+    openedText = text;
 }
 
 InlineValueEditor::~InlineValueEditor()
@@ -64,7 +77,8 @@ InlineValueEditor::~InlineValueEditor()
     if (! closed)
     {
         closed = true;
-        commit();
+        if (getText() != openedText)
+            commit();
     }
 }
 
@@ -112,7 +126,8 @@ void InlineValueEditor::close (bool shouldCommit)
 
     closed = true;
 
-    if (shouldCommit)
+    // The opening text may be rounded to fit the field: left as it was, it must not round the value.
+    if (shouldCommit && getText() != openedText)
         commit();
 
     // Last: the owner usually deletes this field, and onClose with it, from inside the

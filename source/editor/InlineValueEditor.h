@@ -8,7 +8,8 @@
 // One-line field over a slider in which its exact value is typed. Return commits and closes,
 // Escape closes without committing. Everything else that takes the field away commits: losing
 // focus, a click anywhere else in its window (JUCE leaves the focus where it is when the
-// clicked component is one of the field's ancestors), and being deleted while still open.
+// clicked component is one of the field's ancestors), and being deleted while still open. A
+// field closed with its opening text unchanged writes nothing.
 class InlineValueEditor : public juce::TextEditor
 {
 public:
@@ -24,6 +25,9 @@ public:
     // Deletes the field in holder without committing and without calling onClose: for owners
     // whose slider changes meaning under it.
     static void discard (std::unique_ptr<InlineValueEditor>& holder);
+
+    // Whether text, in the field's font, shows whole in a field fieldWidth wide.
+    static bool showsWhole (const juce::String& text, int fieldWidth);
 
     // Called when the field should disappear; the owner may delete the field from inside it.
     std::function<void()> onClose;
@@ -53,6 +57,9 @@ private:
 
     // Set once the field has asked to close, so a late focus loss cannot commit after Escape.
     bool closed = false;
+
+    // What the field showed when it opened: closing it unchanged commits nothing.
+    juce::String openedText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InlineValueEditor)
 };

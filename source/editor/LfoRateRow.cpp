@@ -17,6 +17,9 @@ constexpr int sliderInsetY = 8;
 
 // Rates from 10 Hz up lose a decimal so the text keeps its width.
 constexpr double oneDecimalFrom = 10.0;
+
+// The finest the typed field offers, where there is room: the parameter's step is 0.001.
+constexpr int maxTypedDecimals = 3;
 } // namespace
 
 LfoRateRow::LfoRateRow (juce::AudioProcessorValueTreeState& state, int lfoNumber, juce::String labelText)
@@ -77,7 +80,8 @@ void LfoRateRow::applyMode (bool sync)
 void LfoRateRow::showValueEditor()
 {
     if (! syncMode)
-        InlineValueEditor::open (valueEditor, *this, slider, juce::String (slider.getValue(), 3), 1.0, editorArea);
+        InlineValueEditor::open (valueEditor, *this, slider, typedText (slider.getValue(), editorArea.getWidth()), 1.0,
+                                 editorArea);
 }
 
 void LfoRateRow::toggleSync()
@@ -102,6 +106,16 @@ juce::String LfoRateRow::valueText (bool sync, double value)
     }
 
     return juce::String (value, value < oneDecimalFrom ? 2 : 1);
+}
+
+juce::String LfoRateRow::typedText (double value, int fieldWidth)
+{
+    // The 26 px field cannot hold three decimals: "12.500" would open scrolled, reading "2.500".
+    for (int decimals = maxTypedDecimals; decimals > 0; --decimals)
+        if (auto text = juce::String (value, decimals); InlineValueEditor::showsWhole (text, fieldWidth))
+            return text;
+
+    return juce::String (juce::roundToInt (value));
 }
 
 void LfoRateRow::paint (juce::Graphics& g)

@@ -39,6 +39,10 @@ public:
     // The text at the right: a division name in sync mode, else the rate without a unit.
     static juce::String valueText (bool sync, double value);
 
+    // The rate as the typed-value field opens with it: with as many decimals, up to three, as
+    // a field fieldWidth wide shows whole.
+    static juce::String typedText (double value, int fieldWidth);
+
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;

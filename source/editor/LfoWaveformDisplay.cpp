@@ -107,7 +107,7 @@ void LfoWaveformDisplay::paint (juce::Graphics& g)
     g.drawLine (plot.getX(), plot.getCentreY(), plot.getRight(), plot.getCentreY(), 1.0f);
 
     const auto settings = readSettings();
-    const auto timeSeconds = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    const auto timeSeconds = LfoPreview::nowMs (apvts) * 0.001;
 
     juce::Path curve;
     const auto segments = numSegments (plot);

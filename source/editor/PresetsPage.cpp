@@ -1,14 +1,10 @@
 #include "editor/PresetsPage.h"
 
 #include "editor/CursorHelpers.h"
+#include "editor/DesktopLauncher.h"
 #include "editor/PageLayout.h"
 #include "editor/QuorvelLookAndFeel.h"
 #include "editor/Theme.h"
-
-#if JUCE_LINUX || JUCE_BSD
- #include <sys/wait.h>
- #include <unistd.h>
-#endif
 
 namespace
 {
@@ -23,36 +19,6 @@ constexpr int horizontalScrollStep = 20;
 constexpr int promptBorder = 2;
 // Suffixes tried when a rename target is taken: " 2" up to " 999".
 constexpr int maxNameSuffix = 999;
-
-// Shows a folder in the file browser. The path can come from QUORVEL_PRESET_DIR; on Linux JUCE's
-// openDocument hands it to a shell inside double quotes, where "$(...)" or a quote in a folder
-// name would run as a command, so there xdg-open gets the path as its own argument instead.
-void showInFileBrowser (const juce::File& folder)
-{
-   #if JUCE_LINUX || JUCE_BSD
-    const auto path = folder.getFullPathName().toStdString();
-    const char* const argv[] = { "xdg-open", path.c_str(), nullptr };
-
-    // Double fork so the browser is never our child and leaves no zombie behind.
-    if (const auto child = fork(); child == 0)
-    {
-        setsid();
-        if (fork() == 0)
-        {
-            execvp (argv[0], const_cast<char* const*> (argv));
-            _exit (127);
-        }
-        _exit (0);
-    }
-    else if (child > 0)
-    {
-        int status = 0;
-        waitpid (child, &status, 0);
-    }
-   #else
-    juce::Process::openDocument (folder.getFullPathName(), {});
-   #endif
-}
 } // namespace
 
 PresetsPage::PresetsPage (PresetManager& manager)
@@ -248,7 +214,7 @@ void PresetsPage::openPresetFolder()
     dir.createDirectory();
 
     if (dir.getFullPathName().isNotEmpty() && dir.exists())
-        showInFileBrowser (dir);
+        DesktopLauncher::open (dir.getFullPathName());
 }
 
 void PresetsPage::notifyChange()

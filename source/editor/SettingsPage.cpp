@@ -42,9 +42,10 @@ void setUpSlider (GestureSlider& slider, double minimum, double maximum, double 
 } // namespace
 
 //==============================================================================
-CoffeeLink::CoffeeLink()
+CoffeeLink::CoffeeLink (juce::String addressToOpen, Opener opener)
+    : openAddress (std::move (opener))
 {
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    setAddress (std::move (addressToOpen));
 
     // The icon's fill comes from a style rule, which replaceColour cannot reach.
     const auto svg = juce::String::fromUTF8 (BinaryData::kelvobuymeacoffeen_svg, BinaryData::kelvobuymeacoffeen_svgSize)
@@ -57,9 +58,17 @@ CoffeeLink::CoffeeLink()
         logo->replaceColour (juce::Colours::black, Theme::alabasterBase);
 }
 
-juce::URL CoffeeLink::donationUrl()
+juce::String CoffeeLink::buildAddress()
 {
-    return juce::URL (QUORVEL_DONATION_URL);
+    return juce::String (QUORVEL_DONATION_URL).trim();
+}
+
+void CoffeeLink::setAddress (juce::String newAddress)
+{
+    address = newAddress.trim();
+    // An inert link should not invite a click.
+    setMouseCursor (isLive() ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    repaint();
 }
 
 void CoffeeLink::paint (juce::Graphics& g)
@@ -67,7 +76,8 @@ void CoffeeLink::paint (juce::Graphics& g)
     if (logo == nullptr)
         return;
 
-    logo->drawWithin (g, getLocalBounds().toFloat(), juce::RectanglePlacement::centred, isMouseOver() ? 1.0f : 0.5f);
+    const auto lit = isLive() && isMouseOver();
+    logo->drawWithin (g, getLocalBounds().toFloat(), juce::RectanglePlacement::centred, lit ? 1.0f : 0.5f);
 }
 
 void CoffeeLink::mouseEnter (const juce::MouseEvent&) { repaint(); }
@@ -75,7 +85,8 @@ void CoffeeLink::mouseExit (const juce::MouseEvent&) { repaint(); }
 
 void CoffeeLink::mouseUp (const juce::MouseEvent&)
 {
-    juce::Process::openDocument (donationUrl().toString (true), {});
+    if (isLive() && openAddress != nullptr)
+        openAddress (juce::URL (address).toString (true));
 }
 
 //==============================================================================
@@ -145,6 +156,11 @@ void SettingsPage::showValueEditor()
                              windowSizeValueArea);
 }
 
+juce::String SettingsPage::versionText()
+{
+    return "version " + juce::String (JucePlugin_VersionString);
+}
+
 void SettingsPage::closeValueEditor()
 {
     // Removing it may take its focus away: that must not commit or call back into the page.
@@ -192,7 +208,7 @@ void SettingsPage::paint (juce::Graphics& g)
 
     auto footer = footerArea;
     const auto versionStrip = footer.removeFromTop (juce::jmin (footer.getHeight(), versionStripHeight));
-    g.drawText ("version 1.0.0", versionStrip, juce::Justification::centredBottom, true);
+    g.drawText (versionText(), versionStrip, juce::Justification::centredBottom, true);
     g.drawText (siteLabel, footer, juce::Justification::centredTop, true);
 }
 

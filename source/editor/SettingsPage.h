@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Buttons.h"
+#include "editor/DesktopLauncher.h"
 #include "editor/GestureSlider.h"
 #include "editor/Header.h"
 #include "editor/InlineValueEditor.h"
@@ -10,16 +11,26 @@
 #include <functional>
 #include <memory>
 
-// The donation logo; a click opens the maker's donation page in the browser.
+// The donation logo; a click opens the maker's donation page in the browser. Without an address
+// (the build setting is empty by default) the link is inert: no hand cursor, no hover, no launch.
 class CoffeeLink : public juce::Component
 {
 public:
-    CoffeeLink();
+    using Opener = std::function<void (const juce::String&)>;
+
+    explicit CoffeeLink (juce::String address = buildAddress(), Opener opener = DesktopLauncher::open);
 
     std::unique_ptr<juce::Drawable> logo;
 
-    // The donation page address, a build setting.
-    static juce::URL donationUrl();
+    // The donation page address of this build (QUORVEL_DONATION_URL); may be empty.
+    static juce::String buildAddress();
+
+    const juce::String& getAddress() const noexcept { return address; }
+    void setAddress (juce::String newAddress);
+    bool isLive() const noexcept { return address.isNotEmpty(); }
+
+    // Launches the address; the desktop launcher unless a test hands in its own.
+    Opener openAddress;
 
     void paint (juce::Graphics&) override;
     void mouseEnter (const juce::MouseEvent&) override;
@@ -27,6 +38,8 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
 
 private:
+    juce::String address;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CoffeeLink)
 };
 
@@ -60,6 +73,9 @@ public:
     void save();
     void reset();
     void showValueEditor();
+
+    // "version " and the version hosts are told (the CMake project's VERSION).
+    static juce::String versionText();
 
     void visibilityChanged() override;
     void paint (juce::Graphics&) override;

@@ -1,5 +1,7 @@
 #include "editor/Theme.h"
 
+#include "editor/HintedTypeface.h"
+
 #include <BinaryData.h>
 
 namespace Theme
@@ -11,8 +13,9 @@ juce::Colour alabaster (juce::uint8 alpha)
 
 juce::Typeface::Ptr typeface()
 {
-    static const juce::Typeface::Ptr face = juce::Typeface::createSystemTypefaceFor (
-        BinaryData::SpaceGrotesk_ttf, (size_t) BinaryData::SpaceGrotesk_ttfSize);
+    // Hinted, so small labels stay legible where JUCE draws glyphs from bare outlines.
+    static const juce::Typeface::Ptr face = HintedTypeface::create (BinaryData::SpaceGrotesk_ttf,
+                                                                    (size_t) BinaryData::SpaceGrotesk_ttfSize);
     return face;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 
 // Each LFO's display phase at the start of the last processed block, stamped with the
 // millisecond clock of that block. Written by the audio thread, read by the editor.
@@ -20,6 +23,18 @@ struct LfoPhaseBridge
     };
 
     static_assert (std::atomic<float>::is_always_lock_free && std::atomic<double>::is_always_lock_free);
+
+    using Clock = std::function<double()>;
+
+    // The one clock both sides read: the audio thread stamps each block with it and the editor
+    // judges a stamp's age by it. Tests replace it to set the time; replace it only while no
+    // block is being processed. Whatever it is must not allocate, lock or block.
+    Clock clock { [] { return juce::Time::getMillisecondCounterHiRes(); } };
+
+    double nowMs() const
+    {
+        return clock != nullptr ? clock() : juce::Time::getMillisecondCounterHiRes();
+    }
 
     void publish (int lfoIndex, float phase, double nowMs) noexcept
     {

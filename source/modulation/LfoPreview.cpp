@@ -14,6 +14,12 @@ float rawValue (juce::AudioProcessorValueTreeState& apvts, int lfo, const char* 
 }
 
 bool isValidLfo (int lfo) { return lfo >= 1 && lfo <= ParamIDs::numLfos; }
+
+LfoPhaseBridge* bridgeOf (juce::AudioProcessorValueTreeState& apvts)
+{
+    auto* source = dynamic_cast<LfoPhaseSource*> (&apvts.processor);
+    return source != nullptr ? source->getLfoPhaseBridge() : nullptr;
+}
 } // namespace
 
 namespace LfoPreview
@@ -34,16 +40,13 @@ float currentPhase01At (juce::AudioProcessorValueTreeState& apvts, int lfo, doub
     if (! isValidLfo (lfo))
         return 0.0f;
 
-    if (auto* source = dynamic_cast<LfoPhaseSource*> (&apvts.processor))
+    if (auto* bridge = bridgeOf (apvts))
     {
-        if (auto* bridge = source->getLfoPhaseBridge())
-        {
-            const auto& entry = bridge->entries[(size_t) (lfo - 1)];
-            const auto phase = entry.phase.load (std::memory_order_relaxed);
-            const auto timeMs = entry.timeMs.load (std::memory_order_relaxed);
-            if (nowMs - timeMs <= staleAfterMs && phase >= 0.0f)
-                return phase;
-        }
+        const auto& entry = bridge->entries[(size_t) (lfo - 1)];
+        const auto phase = entry.phase.load (std::memory_order_relaxed);
+        const auto timeMs = entry.timeMs.load (std::memory_order_relaxed);
+        if (nowMs - timeMs <= staleAfterMs && phase >= 0.0f)
+            return phase;
     }
 
     // No recent block: run from the parameters and the clock, synced LFOs at the last tempo.
@@ -77,14 +80,21 @@ float currentValueAt (juce::AudioProcessorValueTreeState& apvts, int lfo, double
     return LfoShapes::applyChaos (value, chaos, LfoShapes::chaosPointsPerSecond * nowMs / 1000.0, lfo);
 }
 
+double nowMs (juce::AudioProcessorValueTreeState& apvts)
+{
+    if (const auto* bridge = bridgeOf (apvts))
+        return bridge->nowMs();
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
 float currentPhase01 (juce::AudioProcessorValueTreeState& apvts, int lfo)
 {
-    return currentPhase01At (apvts, lfo, juce::Time::getMillisecondCounterHiRes());
+    return currentPhase01At (apvts, lfo, nowMs (apvts));
 }
 
 float currentValue (juce::AudioProcessorValueTreeState& apvts, int lfo)
 {
-    return currentValueAt (apvts, lfo, juce::Time::getMillisecondCounterHiRes());
+    return currentValueAt (apvts, lfo, nowMs (apvts));
 }
 
 RandomSteps::Table readRandomSteps (juce::AudioProcessorValueTreeState& apvts, int lfo)

@@ -19,6 +19,10 @@ float currentValue (juce::AudioProcessorValueTreeState& apvts, int lfo);
 
 RandomSteps::Table readRandomSteps (juce::AudioProcessorValueTreeState& apvts, int lfo);
 
+// The preview's millisecond clock: the clock of the processor's phase bridge, so a published
+// phase's age is measured against the clock that stamped it; the wall clock without a bridge.
+double nowMs (juce::AudioProcessorValueTreeState& apvts);
+
 // The same, at a given reading of the millisecond clock.
 float currentPhase01At (juce::AudioProcessorValueTreeState& apvts, int lfo, double nowMs);
 float currentValueAt (juce::AudioProcessorValueTreeState& apvts, int lfo, double nowMs);

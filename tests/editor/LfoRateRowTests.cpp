@@ -1,9 +1,12 @@
 #include "../modulation/ModulationTestSupport.h"
 
+#include "editor/EditorFixture.h"
 #include "editor/LfoRateRow.h"
 #include "editor/QuorvelLookAndFeel.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using ModulationTestSupport::setLfo;
 
@@ -51,6 +54,30 @@ struct LfoRateRowOnProcessor : ::testing::Test
         EXPECT_DOUBLE_EQ (row->slider.resetValue, 4.0); // "1/4"
     }
 };
+
+// Whether an open field shows all of its text inside its border, with the caret after the last
+// character (where select-all on focus leaves it) and at the start.
+bool showsWholeText (InlineValueEditor& field)
+{
+    const auto inside = field.getBorder().subtractedFrom (field.getLocalBounds());
+    const auto textInside = [&]
+    {
+        const auto text = field.getTextBounds ({ 0, field.getTotalNumChars() }).getBounds();
+        return ! text.isEmpty() && inside.contains (text);
+    };
+
+    field.setCaretPosition (0);
+    field.moveCaretToEnd (true);
+    const auto atEnd = textInside();
+    field.moveCaretToTop (false);
+    return atEnd && textInside();
+}
+
+int decimalsIn (const juce::String& text)
+{
+    const auto point = text.indexOfChar ('.');
+    return point < 0 ? 0 : text.length() - point - 1;
+}
 } // namespace
 
 TEST (LfoRateRow, writes_rates_with_two_decimals_below_ten_and_names_divisions_clamped_to_the_table)
@@ -116,7 +143,7 @@ TEST_F (LfoRateRowOnProcessor, follows_automation_of_sync_on_its_next_tick_and_d
 {
     row->showValueEditor();
     ASSERT_NE (row->valueEditor, nullptr);
-    EXPECT_EQ (row->valueEditor->getText(), "1.000");
+    EXPECT_EQ (row->valueEditor->getText(), "1.00");
     EXPECT_EQ (row->valueEditor->getBounds(), row->editorArea);
     row->valueEditor->setText ("7");
 
@@ -172,4 +199,78 @@ TEST_F (LfoRateRowOnProcessor, a_row_for_an_lfo_without_parameters_stays_unbound
     orphan.timerCallback(); // no parameter to follow: the mode stays
     EXPECT_TRUE (orphan.syncMode);
     EXPECT_EQ (raw ("Sync"), 0.0f);
+}
+
+TEST_F (LfoRateRowOnProcessor, a_typed_rate_opens_with_as_many_decimals_as_its_narrow_field_shows_whole)
+{
+    // The parameter's range is 0.01 to 20 in steps of 0.001; three decimals never fit in 26 px.
+    struct Case { double rate; const char* text; };
+    const Case cases[] {
+        { 0.01, "0.01" }, { 0.057, "0.06" }, { 0.5, "0.50" }, { 1.0, "1.00" }, { 3.0, "3.00" },
+        { 9.99, "9.99" }, { 10.0, "10.0" }, { 12.5, "12.5" }, { 19.999, "20.0" }, { 20.0, "20.0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        row->slider.setValue (c.rate, juce::sendNotificationSync);
+        const auto value = row->slider.getValue();
+
+        row->showValueEditor();
+        ASSERT_NE (row->valueEditor, nullptr);
+        auto& field = *row->valueEditor;
+        const auto text = field.getText();
+
+        EXPECT_EQ (text, c.text);
+        EXPECT_TRUE (showsWholeText (field)) << text;
+        // Read back, it is the rate to the precision shown.
+        EXPECT_NEAR (text.getDoubleValue(), value, 0.5 * std::pow (10.0, -decimalsIn (text)) + 1.0e-9) << text;
+
+        // What the field opened with before: scrolled, it lost its first characters.
+        field.setText (juce::String (value, 3), false);
+        EXPECT_FALSE (showsWholeText (field)) << field.getText();
+
+        field.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_EQ (row->valueEditor, nullptr);
+        EXPECT_EQ (row->slider.getValue(), value);
+    }
+
+    // What can be typed is unchanged: three decimals are still taken.
+    row->showValueEditor();
+    ASSERT_NE (row->valueEditor, nullptr);
+    row->valueEditor->setText ("12.345");
+    row->valueEditor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_NEAR (raw ("Rate"), 12.345f, 1.0e-5f);
+}
+
+namespace
+{
+struct LfoRateRowInEditor : EditorTest::EditorFixture
+{
+    void SetUp() override { openEditor(); }
+};
+} // namespace
+
+TEST_F (LfoRateRowInEditor, the_typed_rate_shows_the_same_whole_text_at_100_and_150_percent)
+{
+    for (const auto scale : { 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        editor->setScale (scale);
+        auto& row = editor->modulationPage.blocks[0]->rate;
+        row.slider.setValue (12.5, juce::sendNotificationSync);
+
+        row.showValueEditor();
+        ASSERT_NE (row.valueEditor, nullptr);
+        auto& field = *row.valueEditor;
+
+        // The editor scales the page as a whole: the field keeps its 26 px and so its text.
+        EXPECT_EQ (field.getWidth(), 26);
+        EXPECT_EQ (editor->getLocalArea (&field, field.getLocalBounds()).getWidth(), juce::roundToInt (26 * scale));
+        EXPECT_EQ (field.getText(), "12.5");
+        EXPECT_TRUE (showsWholeText (field));
+
+        field.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_EQ (row.valueEditor, nullptr);
+    }
 }

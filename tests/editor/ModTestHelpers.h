@@ -28,8 +28,12 @@ inline void setParameter01 (QuorvelAudioProcessor& processor, const juce::String
     processor.apvts.getParameter (id)->setValueNotifyingHost (value01);
 }
 
-// Holds LFO n at a fixed output: the square shape at a fresh published phase in its high
-// (phase 0.1) or low (phase 0.6) half, with the given LFO depth.
+// Where holdLfo stops the processor's clock.
+constexpr double heldClockMs = 1.0e6;
+
+// Holds LFO n at a fixed output: the square shape at a published phase in its high (phase 0.1)
+// or low (phase 0.6) half, with the given LFO depth. The processor's clock stands still at the
+// moment of publishing, so the phase stays fresh however long the test takes.
 inline void holdLfo (QuorvelAudioProcessor& processor, int n, bool high, float depth = 1.0f)
 {
     auto* shape = processor.apvts.getParameter (ParamIDs::lfoParam (n, "Shape"));
@@ -37,7 +41,9 @@ inline void holdLfo (QuorvelAudioProcessor& processor, int n, bool high, float d
     processor.apvts.getParameter (ParamIDs::lfoParam (n, "Chaos"))->setValueNotifyingHost (0.0f);
     processor.apvts.getParameter (ParamIDs::lfoParam (n, "Lag"))->setValueNotifyingHost (0.5f);
     processor.apvts.getParameter (ParamIDs::lfoParam (n, "Depth"))->setValueNotifyingHost (depth);
-    processor.getLfoPhaseBridge()->publish (n - 1, high ? 0.1f : 0.6f, juce::Time::getMillisecondCounterHiRes());
+    auto& bridge = *processor.getLfoPhaseBridge();
+    bridge.clock = [] { return heldClockMs; };
+    bridge.publish (n - 1, high ? 0.1f : 0.6f, heldClockMs);
 }
 
 // Gesture edges and value writes of every parameter, as a host sees them.

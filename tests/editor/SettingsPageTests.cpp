@@ -1,5 +1,7 @@
 #include "editor/EditorFixture.h"
 #include "editor/EditorTestHelpers.h"
+#include "editor/SettingsPage.h"
+#include "editor/Theme.h"
 
 using namespace EditorTest;
 
@@ -154,13 +156,108 @@ TEST_F (SettingsPageFlow, the_value_text_is_hidden_while_the_size_is_typed_and_s
     EXPECT_GT (inkWidth(), onWidth);
 }
 
-TEST_F (SettingsPageFlow, the_donation_link_is_half_bright_until_hovered_and_has_an_address)
+TEST_F (SettingsPageFlow, the_donation_link_is_half_bright_until_hovered)
 {
     ASSERT_NE (page().coffeeLink.logo, nullptr);
     const auto image = renderComponent (page().coffeeLink);
     const auto alpha = maxAlpha (image);
     EXPECT_GE (alpha, 0x70);
     EXPECT_LE (alpha, 0x90);
-    EXPECT_TRUE (CoffeeLink::donationUrl().isWellFormed());
-    EXPECT_EQ (page().coffeeLink.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+}
+
+namespace
+{
+// Addresses the link was asked to open, instead of starting a browser.
+struct OpenedLog
+{
+    CoffeeLink::Opener opener() { return [this] (const juce::String& address) { opened.add (address); }; }
+    juce::StringArray opened;
+};
+
+void clickLink (CoffeeLink& link)
+{
+    const juce::Point<float> at { 50.0f, 50.0f };
+    link.mouseUp (mouseEvent (link, at, leftButton, at));
+}
+} // namespace
+
+TEST (CoffeeLink, opens_its_address_on_each_release_and_without_one_is_inert)
+{
+    struct Case
+    {
+        const char* address;
+        bool live;
+    };
+    for (const auto c : { Case { "", false }, Case { "  ", false }, Case { "https://kelvo.audio/coffee", true },
+                          Case { "https://kelvo.audio/coffee?from=quorvel&v=1", true } })
+    {
+        SCOPED_TRACE (c.address);
+        OpenedLog log;
+        CoffeeLink link (c.address, log.opener());
+        link.setBounds (0, 0, 100, 100);
+
+        clickLink (link);
+        clickLink (link);
+
+        EXPECT_EQ (link.isLive(), c.live);
+        const auto expectedCursor = c.live ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor;
+        EXPECT_EQ (link.getMouseCursor(), juce::MouseCursor (expectedCursor));
+        if (c.live)
+            EXPECT_EQ (log.opened, juce::StringArray ({ c.address, c.address }));
+        else
+            EXPECT_TRUE (log.opened.isEmpty()) << log.opened.joinIntoString (" ");
+
+        // The logo is drawn either way.
+        ASSERT_NE (link.logo, nullptr);
+        EXPECT_GE (maxAlpha (renderComponent (link)), 0x70);
+    }
+
+    // Giving an inert link an address brings it to life, and taking it away makes it inert again.
+    OpenedLog log;
+    CoffeeLink link ("", log.opener());
+    link.setAddress ("https://kelvo.audio/coffee");
+    clickLink (link);
+    link.setAddress ("");
+    clickLink (link);
+    EXPECT_EQ (log.opened, juce::StringArray ({ "https://kelvo.audio/coffee" }));
+    EXPECT_EQ (link.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+}
+
+TEST_F (SettingsPageFlow, the_pages_link_opens_the_build_settings_address_and_nothing_when_it_is_empty)
+{
+    OpenedLog log;
+    auto& link = page().coffeeLink;
+    link.openAddress = log.opener();
+    clickLink (link);
+
+    // The default build has no address: the click must not start a browser.
+    if (CoffeeLink::buildAddress().isEmpty())
+    {
+        EXPECT_TRUE (log.opened.isEmpty()) << log.opened.joinIntoString (" ");
+        EXPECT_EQ (link.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    }
+    else
+    {
+        EXPECT_EQ (log.opened, juce::StringArray ({ CoffeeLink::buildAddress() }));
+    }
+}
+
+TEST_F (SettingsPageFlow, the_footer_shows_the_version_hosts_are_told)
+{
+    // The version strip painted by the page, and the version text alone in the same place.
+    const auto strip = page().footerArea.withHeight (25);
+    const auto painted = renderComponent (page()).getClippedImage (strip);
+    const auto expected = render (strip.getWidth(), strip.getHeight(), [&] (juce::Graphics& g)
+    {
+        g.fillAll (Theme::background);
+        g.setColour (Theme::alabaster (Theme::alphaDim));
+        g.setFont (Theme::fontOfHeight (11.0f));
+        g.drawText (SettingsPage::versionText(), strip.withZeroOrigin(), juce::Justification::centredBottom, true);
+    });
+
+    int differing = 0;
+    for (int y = 0; y < strip.getHeight(); ++y)
+        for (int x = 0; x < strip.getWidth(); ++x)
+            differing += painted.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
 }

@@ -3,6 +3,7 @@
 #include "ParameterSettings.h"
 
 #include "core/PluginProcessor.h"
+#include "editor/SettingsPage.h"
 
 #include <gtest/gtest.h>
 
@@ -208,3 +209,17 @@ TEST_P (HostedPluginTest, renders_like_the_processor_run_directly_where_chance_p
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPluginTest, ::testing::Values (Kind::vst3, Kind::lv2), kindName);
+
+// LV2 hosts are told no version through JUCE's hosting, so the VST3 speaks for the build.
+TEST (HostedVersion, the_vst3_reports_the_version_the_settings_page_shows)
+{
+    if (! HostedPlugin::isBuilt (Kind::vst3))
+        GTEST_SKIP() << "this build makes no VST3";
+
+    const auto loaded = HostedPlugin::load (Kind::vst3, sampleRate, blockSize);
+    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+
+    const auto reported = loaded.instance->getPluginDescription().version;
+    EXPECT_TRUE (reported.isNotEmpty());
+    EXPECT_EQ (SettingsPage::versionText(), "version " + reported);
+}

@@ -427,6 +427,7 @@ TEST (LfoEngine, the_division_table_matches_the_division_parameter_choices)
 TEST (LfoEngine, the_processor_steps_its_lfos_from_the_parameters_and_the_play_head)
 {
     QuorvelAudioProcessor p;
+    ManualClock clock (p, 7250.0);
     FakePlayHead head;
     head.position = FakePlayHead::playingAt (3.5, 120.0);
     p.setPlayHead (&head);
@@ -441,7 +442,6 @@ TEST (LfoEngine, the_processor_steps_its_lfos_from_the_parameters_and_the_play_h
     juce::AudioBuffer<float> buffer (2, 512);
     buffer.clear();
     juce::MidiBuffer midi;
-    const auto before = juce::Time::getMillisecondCounterHiRes();
     p.processBlock (buffer, midi);
 
     EXPECT_NEAR (p.lfoValues[0], std::sin (twoPi * 0.875), 1.0e-5);
@@ -452,7 +452,9 @@ TEST (LfoEngine, the_processor_steps_its_lfos_from_the_parameters_and_the_play_h
     const auto& bridge = *p.getLfoPhaseBridge();
     EXPECT_NEAR (bridge.entries[0].phase.load(), 0.875f, 1.0e-6f);
     EXPECT_NEAR (bridge.entries[1].phase.load(), 0.75f, 1.0e-6f);
-    EXPECT_GE (bridge.entries[3].timeMs.load(), before);
+    // Every entry carries the block's reading of the processor's clock.
+    for (const auto& entry : bridge.entries)
+        EXPECT_EQ (entry.timeMs.load(), 7250.0);
 
     p.setPlayHead (nullptr);
 }

@@ -106,6 +106,7 @@ TEST (LfoPreview, a_synced_lfo_falls_back_to_its_division_at_the_last_tempo)
 TEST (LfoPreview, while_audio_runs_the_preview_shows_the_last_block_phase)
 {
     QuorvelAudioProcessor p;
+    ManualClock clock (p, 50000.0);
     p.prepareToPlay (48000.0, 512);
     setLfo (p.apvts, 1, "Phase", 90.0f);
     setLfo (p.apvts, 4, "Shape", 1.0f);
@@ -121,6 +122,53 @@ TEST (LfoPreview, while_audio_runs_the_preview_shows_the_last_block_phase)
     EXPECT_NEAR (LfoPreview::currentValue (p.apvts, 1), 1.0f, 1.0e-6f);
     EXPECT_NEAR (LfoPreview::currentValue (p.apvts, 4), p.lfoValues[3], 1.0e-6f);
     EXPECT_NEAR (LfoPreview::currentValue (p.apvts, 4), 0.5f, 1.0e-6f);
+
+    // However long the checks above took: the clock has not moved, so the block is still fresh.
+    clock.nowMs += LfoPreview::staleAfterMs;
+    EXPECT_NEAR (LfoPreview::currentPhase01 (p.apvts, 1), 0.25f, 1.0e-6f);
+}
+
+TEST (LfoPreview, a_block_stamped_by_the_processors_clock_goes_stale_by_that_clock_after_250_ms)
+{
+    QuorvelAudioProcessor p;
+    ManualClock clock (p, 40000.0);
+    p.prepareToPlay (48000.0, 512);
+    setLfo (p.apvts, 1, "Rate", 1.0f);
+    setLfo (p.apvts, 1, "Phase", 90.0f);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+
+    const auto& entry = p.getLfoPhaseBridge()->entries[0];
+    ASSERT_EQ (entry.timeMs.load(), 40000.0);
+    const auto published = entry.phase.load();
+    ASSERT_NEAR (published, 0.25f, 1.0e-6f);
+    const auto rate = (double) p.apvts.getRawParameterValue (ParamIDs::lfoParam (1, "Rate"))->load();
+
+    struct Case { const char* name; double ageMs; bool fresh; };
+    const Case cases[] {
+        { "same moment", 0.0, true },
+        { "within the limit", 100.0, true },
+        { "exactly at the limit", 250.0, true },
+        { "just past the limit", 250.5, false },
+        { "long stopped", 3100.0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        clock.nowMs = 40000.0 + c.ageMs;
+        // Stale: the rate (1 Hz) from the clock plus the 90 degree offset.
+        const auto expected = c.fresh ? published : LfoPreview::freeRunningPhase01 (90.0f, rate, clock.nowMs);
+        EXPECT_NEAR (LfoPreview::currentPhase01 (p.apvts, 1), expected, 1.0e-6f);
+        EXPECT_EQ (LfoPreview::nowMs (p.apvts), clock.nowMs);
+    }
+
+    // Half a second on at about 1 Hz: half a cycle away from the published phase.
+    clock.nowMs = 40000.0 + 500.0;
+    EXPECT_NEAR (LfoPreview::currentPhase01 (p.apvts, 1), 0.75f, 1.0e-4f);
 }
 
 TEST (LfoPreview, a_processor_without_a_phase_source_always_free_runs)

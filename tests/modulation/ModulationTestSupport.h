@@ -52,4 +52,19 @@ struct FakePlayHead : juce::AudioPlayHead
 
     juce::Optional<PositionInfo> position;
 };
+
+// A millisecond clock that moves only when the test moves it, installed as the clock of a
+// processor's LFO phase bridge (the clock that stamps blocks and ages them in the preview).
+struct ManualClock
+{
+    explicit ManualClock (QuorvelAudioProcessor& p, double startMs = 0.0) : processor (p), nowMs (startMs)
+    {
+        processor.getLfoPhaseBridge()->clock = [this] { return nowMs; };
+    }
+
+    ~ManualClock() { processor.getLfoPhaseBridge()->clock = {}; }
+
+    QuorvelAudioProcessor& processor;
+    double nowMs;
+};
 } // namespace ModulationTestSupport

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Hands a folder or a web address to the desktop's default handler (file browser, web browser).
+namespace DesktopLauncher
+{
+// On Linux JUCE's openDocument passes the target to a shell inside double quotes, where "$(...)"
+// or a quote would run as a command, so there xdg-open gets it as its own argument instead.
+// Failures are not reported.
+void open (const juce::String& target);
+} // namespace DesktopLauncher
