@@ -202,31 +202,36 @@ TEST_F (EditorWindow, a_typed_row_value_is_committed_by_a_click_anywhere_else)
     }
 }
 
-TEST_F (EditorWindow, return_commits_a_typed_row_value_and_escape_drops_it)
+TEST_F (EditorWindow, return_commits_a_typed_row_value_escape_drops_it_and_an_untouched_field_writes_nothing)
 {
     struct Case
     {
+        const char* typed;
         int key;
         bool commits;
     };
 
-    for (const auto& c : { Case { juce::KeyPress::returnKey, true }, Case { juce::KeyPress::escapeKey, false } })
+    // The field opens with the value rounded to one decimal of a percent: closing it untouched
+    // must leave the exact value, not the rounded one.
+    for (const auto& c : { Case { "12", juce::KeyPress::returnKey, true }, Case { "12", juce::KeyPress::escapeKey, false },
+                           Case { "", juce::KeyPress::returnKey, false } })
     {
-        SCOPED_TRACE (c.key);
+        SCOPED_TRACE (juce::String (c.typed) + " then key " + juce::String (c.key));
         auto& row = fx().regenSlider;
+        processor.apvts.getParameter (ParamIDs::regen)->setValueNotifyingHost (0.123456f);
         ASSERT_NE (openRowField (row), nullptr);
         const auto shown = value (ParamIDs::regen);
 
-        window->type ("12");
+        window->type (c.typed);
         window->key (c.key);
 
         EXPECT_EQ (row.valueEditor, nullptr);
-        EXPECT_NEAR (value (ParamIDs::regen), c.commits ? 0.12f : shown, 1e-6f);
+        EXPECT_EQ (value (ParamIDs::regen), c.commits ? 0.12f : shown);
 
         // Nothing left behind commits later either.
         window->pause();
         window->click (window->pointOf (fx(), { 6, 300 }));
-        EXPECT_NEAR (value (ParamIDs::regen), c.commits ? 0.12f : shown, 1e-6f);
+        EXPECT_EQ (value (ParamIDs::regen), c.commits ? 0.12f : shown);
     }
 }
 
