@@ -221,7 +221,9 @@ TEST_P (TypedValue, return_sets_the_parsed_scaled_and_clamped_value)
     slider.setRange (c.minimum, c.maximum);
     slider.setValue (c.maximum, juce::dontSendNotification);
 
-    InlineValueEditor editor (slider, c.text, c.displayScale);
+    // What the user typed over the opening text: a field closed unchanged writes nothing.
+    InlineValueEditor editor (slider, "1", c.displayScale);
+    editor.setText (c.text, false);
     int closes = 0;
     editor.onClose = [&] { ++closes; };
 
@@ -279,7 +281,8 @@ TEST (InlineValueEditor, losing_focus_commits_and_closes)
     GestureSlider slider;
     slider.setRange (0.0, 10.0);
 
-    InlineValueEditor editor (slider, "7.25", 1.0);
+    InlineValueEditor editor (slider, "1", 1.0);
+    editor.setText ("7.25", false);
     int closes = 0;
     editor.onClose = [&] { ++closes; };
 
@@ -288,12 +291,29 @@ TEST (InlineValueEditor, losing_focus_commits_and_closes)
     EXPECT_EQ (closes, 1);
 }
 
+TEST (InlineValueEditor, closed_with_its_opening_text_it_writes_nothing)
+{
+    // The opening text may be rounded to fit the field; only typing makes it the value.
+    for (const auto key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
+    {
+        GestureSlider slider;
+        slider.setRange (0.0, 10.0);
+        slider.setValue (0.057, juce::dontSendNotification);
+
+        InlineValueEditor editor (slider, "0.06", 1.0);
+        editor.onClose = [] {};
+        editor.keyPressed (juce::KeyPress (key));
+        EXPECT_EQ (slider.getValue(), 0.057);
+    }
+}
+
 TEST (InlineValueEditor, the_owner_may_delete_it_from_inside_its_close_callback)
 {
     GestureSlider slider;
     slider.setRange (0.0, 10.0);
 
-    auto editor = std::make_unique<InlineValueEditor> (slider, "4", 1.0);
+    auto editor = std::make_unique<InlineValueEditor> (slider, "1", 1.0);
+    editor->setText ("4", false);
     editor->onClose = [&] { editor.reset(); };
 
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
@@ -334,7 +354,8 @@ TEST_F (AttachedSizeSlider, a_typed_value_is_written_inside_one_gesture_snapped_
 {
     setParameter (500.0f);
 
-    InlineValueEditor editor (slider, "123.456", 1.0);
+    InlineValueEditor editor (slider, "500", 1.0);
+    editor.setText ("123.456", false);
     editor.onClose = [] {};
     editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
 
