@@ -147,8 +147,14 @@ void QuorvelAudioProcessor::loadStateTree (const juce::ValueTree& tree, bool fro
 
     apvts.replaceState (incoming);
 
-    if (fromPreset && hadUiScale)
-        apvts.state.setProperty (PresetManager::uiScaleProp, uiScale, nullptr);
+    // A preset never changes the editor's size, not even one that carries a scale of its own.
+    if (fromPreset)
+    {
+        if (hadUiScale)
+            apvts.state.setProperty (PresetManager::uiScaleProp, uiScale, nullptr);
+        else
+            apvts.state.removeProperty (PresetManager::uiScaleProp, nullptr);
+    }
 
     migrateState();
 

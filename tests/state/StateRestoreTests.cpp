@@ -235,6 +235,8 @@ TEST (StateLoading, editor_scale_survives_preset_loads_but_comes_back_with_host_
         { "preset carrying its own scale", 150.0, 90.0, true, 150.0 },
         { "host project saved at 125 %", 150.0, 125.0, false, 125.0 },
         { "host project without a scale", 150.0, {}, false, {} },
+        { "no scale in the instance, then a preset", {}, {}, true, {} },
+        { "no scale in the instance, then a preset carrying one", {}, 90.0, true, {} },
     };
 
     for (const auto& c : cases)
