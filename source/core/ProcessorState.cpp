@@ -108,12 +108,20 @@ void QuorvelAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const auto available = (size_t) sizeInBytes - blobHeaderBytes;
     const auto xml = StateXml::parse (bytes + blobHeaderBytes, std::min ((size_t) storedLength, available));
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+    if (xml == nullptr)
         return;
 
-    loadStateTree (juce::ValueTree::fromXml (*xml), false);
+    // The host may call from any thread. Under the preset manager's lock no preset operation
+    // replaces or edits the state meanwhile, nor runs between the replacement and the selection
+    // of the preset the restored state names.
+    presetManager.restoreFromHost ([this, &xml]
+    {
+        if (! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+            return false;
 
-    presetManager.selectAfterRestore (apvts.state.getProperty (PresetManager::currentPresetProp).toString());
+        loadStateTree (juce::ValueTree::fromXml (*xml), false);
+        return true;
+    });
 }
 
 void QuorvelAudioProcessor::loadStateTree (const juce::ValueTree& tree, bool fromPreset)
