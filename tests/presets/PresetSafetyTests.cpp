@@ -1,5 +1,7 @@
 // No preset operation may write over, move onto or delete a file it was not asked to: in
 // particular a file the scan could not read, which the list does not show.
+#include "RenderTool.h"
+
 #include "core/ParamIDs.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetTestSupport.h"
@@ -102,6 +104,42 @@ TEST (PresetSafety, an_init_file_the_scan_cannot_read_survives_every_operation_b
         EXPECT_EQ (m.getNames(), juce::StringArray ("Init 2"));
         EXPECT_EQ (folderContents (caseDir.folder), juce::StringArray ({ "Init 2.quorvel", "Init.quorvel" }));
         EXPECT_EQ (bytesOf (init), c.bytes);
+    }
+}
+
+TEST (PresetSafety, listing_presets_with_the_render_tool_writes_over_no_file)
+{
+    struct Case
+    {
+        const char* name;
+        std::string init;  // bytes of "Init.quorvel"
+        const char* listing;
+        const char* written; // the one file the listing may add, or nothing
+    };
+    std::vector<Case> cases;
+    for (const auto& c : unreadableInits())
+        cases.push_back ({ c.name, c.bytes, "Init 2\nDust\n", "Init 2.quorvel" });
+    const auto handMade = StateTest::presetText (stateWithBlend (0.91f), "0").toStdString();
+    cases.push_back ({ "a hand-made Init that is not base", handMade, "Init\nDust\n", nullptr });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScopedPresetDir dir;
+        writeBytes (dir.file ("Init.quorvel"), c.init);
+        writePreset (dir, "Dust", "0", 0.2f);
+        auto expected = folderBytes (dir.folder);
+
+        juce::MemoryOutputStream out, err;
+        EXPECT_EQ (RenderTool::run ({ "--list-presets" }, dir.folder, out, err), RenderTool::success);
+        EXPECT_EQ (out.toString(), c.listing);
+
+        auto after = folderBytes (dir.folder);
+        if (c.written != nullptr)
+        {
+            EXPECT_EQ (after.erase (c.written), 1u);
+        }
+        EXPECT_EQ (after, expected);
     }
 }
 
