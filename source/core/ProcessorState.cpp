@@ -6,6 +6,7 @@
 #include "presets/AppSettings.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -26,13 +27,21 @@ bool isNonFiniteNumber (const juce::var& value)
     return ! std::isfinite ((double) value);
 }
 
-void removeNonFiniteProperties (juce::ValueTree& node)
+// Parameter values, slot depths and steps are read as floats: 1e39 is finite as a double
+// but has no float value (the conversion gives infinity, or is undefined).
+bool isNonFiniteFloat (const juce::var& value)
+{
+    const auto number = (double) value;
+    return ! (std::abs (number) <= (double) std::numeric_limits<float>::max());
+}
+
+void removeNonFiniteFloats (juce::ValueTree& node)
 {
     for (int i = node.getNumProperties(); --i >= 0;)
     {
         const auto name = node.getPropertyName (i);
 
-        if (isNonFiniteNumber (node.getProperty (name)))
+        if (isNonFiniteFloat (node.getProperty (name)))
             node.removeProperty (name, nullptr);
     }
 }
@@ -59,12 +68,12 @@ void sanitiseIncoming (juce::ValueTree& state, juce::AudioProcessorValueTreeStat
         {
             // Written out, so the next saved state says what the parameter holds.
             if (auto* param = apvts.getParameter (child.getProperty (paramIdProp).toString()))
-                if (isNonFiniteNumber (child.getProperty (paramValueProp, std::nan (""))))
+                if (isNonFiniteFloat (child.getProperty (paramValueProp, std::nan (""))))
                     child.setProperty (paramValueProp, param->convertFrom0to1 (param->getDefaultValue()), nullptr);
         }
         else if (child.hasType (modMatrixType) || child.hasType (ParamIDs::randomStepsTree))
         {
-            removeNonFiniteProperties (child);
+            removeNonFiniteFloats (child);
         }
     }
 }
@@ -99,12 +108,20 @@ void QuorvelAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const auto available = (size_t) sizeInBytes - blobHeaderBytes;
     const auto xml = StateXml::parse (bytes + blobHeaderBytes, std::min ((size_t) storedLength, available));
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+    if (xml == nullptr)
         return;
 
-    loadStateTree (juce::ValueTree::fromXml (*xml), false);
+    // The host may call from any thread. Under the preset manager's lock no preset operation
+    // replaces or edits the state meanwhile, nor runs between the replacement and the selection
+    // of the preset the restored state names.
+    presetManager.restoreFromHost ([this, &xml]
+    {
+        if (! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+            return false;
 
-    presetManager.selectAfterRestore (apvts.state.getProperty (PresetManager::currentPresetProp).toString());
+        loadStateTree (juce::ValueTree::fromXml (*xml), false);
+        return true;
+    });
 }
 
 void QuorvelAudioProcessor::loadStateTree (const juce::ValueTree& tree, bool fromPreset)
@@ -138,8 +155,14 @@ void QuorvelAudioProcessor::loadStateTree (const juce::ValueTree& tree, bool fro
 
     apvts.replaceState (incoming);
 
-    if (fromPreset && hadUiScale)
-        apvts.state.setProperty (PresetManager::uiScaleProp, uiScale, nullptr);
+    // A preset never changes the editor's size, not even one that carries a scale of its own.
+    if (fromPreset)
+    {
+        if (hadUiScale)
+            apvts.state.setProperty (PresetManager::uiScaleProp, uiScale, nullptr);
+        else
+            apvts.state.removeProperty (PresetManager::uiScaleProp, nullptr);
+    }
 
     migrateState();
 

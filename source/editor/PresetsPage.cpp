@@ -1,7 +1,6 @@
 #include "editor/PresetsPage.h"
 
 #include "editor/CursorHelpers.h"
-#include "editor/DesktopLauncher.h"
 #include "editor/PageLayout.h"
 #include "editor/QuorvelLookAndFeel.h"
 #include "editor/Theme.h"
@@ -17,8 +16,6 @@ constexpr int listY = 104;
 constexpr int scrollBarThickness = 6;
 constexpr int horizontalScrollStep = 20;
 constexpr int promptBorder = 2;
-// Suffixes tried when a rename target is taken: " 2" up to " 999".
-constexpr int maxNameSuffix = 999;
 } // namespace
 
 PresetsPage::PresetsPage (PresetManager& manager)
@@ -81,9 +78,7 @@ void PresetsPage::refresh()
     list.updateContent();
     list.selectRow (presetManager.currentIndex, true, true);
 
-    const auto current = presetManager.currentIndex;
-    const auto inList = juce::isPositiveAndBelow (current, (int) presetManager.presets.size());
-    deleteButton.setEnabled (! inList || ! presetManager.presets[(size_t) current].isBase);
+    deleteButton.setEnabled (! presetManager.isBasePreset (presetManager.currentIndex));
 
     repaint();
 }
@@ -115,118 +110,31 @@ void PresetsPage::commitPrompt()
     if (! promptOpen)
         return;
 
-    const auto text = promptEditor.getText().trim();
+    const auto text = promptEditor.getText();
     closePrompt();
 
-    if (text.isEmpty())
-        return;
-
-    const auto name = juce::File::createLegalFileName (text).trim();
-    if (name.isEmpty())
-        return;
-
+    // The manager makes the text a legal name, does the file work and reports the change
+    // through onChange; a refused name leaves everything as it was.
     if (promptMode == Prompt::saveAs)
-        saveAs (name);
+        presetManager.saveAs (text);
     else
-        rename (name);
-}
-
-void PresetsPage::saveAs (const juce::String& name)
-{
-    const auto file = presetManager.fileFor (name);
-
-    // Overwriting a preset keeps whether it is a base preset; its sound is replaced.
-    bool base = false;
-    if (file.existsAsFile())
-        PresetManager::readState (file, base);
-
-    const auto state = PresetManager::withoutInstanceProperties (presetManager.apvts->copyState());
-
-    // A save that did not reach the disk must not show the state as that (or any) preset, unmodified.
-    if (! PresetManager::writeState (file, state, base))
-        return;
-
-    presetManager.rescan();
-    presetManager.markCurrent (presetManager.indexOf (name));
-    presetManager.modified = false;
-    notifyChange();
-}
-
-void PresetsPage::rename (const juce::String& name)
-{
-    const auto current = presetManager.currentIndex;
-    if (! juce::isPositiveAndBelow (current, (int) presetManager.presets.size()))
-        return;
-
-    const auto currentFile = presetManager.presets[(size_t) current].file;
-    if (name.equalsIgnoreCase (presetManager.getName (current)))
-        return;
-
-    // A name is taken when another listed preset has it, or when a file that is not the
-    // current preset's already sits where it would go (an unreadable file is not listed,
-    // yet moving onto it would destroy it).
-    const auto isTaken = [this, current, &currentFile] (const juce::String& candidate)
-    {
-        for (int i = 0; i < (int) presetManager.presets.size(); ++i)
-            if (i != current && presetManager.presets[(size_t) i].name.equalsIgnoreCase (candidate))
-                return true;
-
-        const auto target = presetManager.fileFor (candidate);
-        return target.exists() && target != currentFile;
-    };
-
-    auto finalName = name;
-    if (isTaken (name))
-    {
-        finalName = {};
-        for (int k = 2; k <= maxNameSuffix && finalName.isEmpty(); ++k)
-            if (const auto candidate = name + " " + juce::String (k); ! isTaken (candidate))
-                finalName = candidate;
-
-        // Every candidate is taken: refuse rather than replace another preset's file.
-        if (finalName.isEmpty())
-            return;
-    }
-
-    if (! currentFile.moveFileTo (presetManager.fileFor (finalName)))
-        return;
-
-    presetManager.rescan();
-    presetManager.markCurrent (presetManager.indexOf (finalName));
-    notifyChange();
+        presetManager.rename (text);
 }
 
 void PresetsPage::deleteCurrentPreset()
 {
-    const auto current = presetManager.currentIndex;
-    if (! juce::isPositiveAndBelow (current, (int) presetManager.presets.size())
-        || presetManager.presets[(size_t) current].isBase)
-        return;
-
-    presetManager.presets[(size_t) current].file.deleteFile();
-    presetManager.rescan();
-    presetManager.load (0);
+    presetManager.remove();
 }
 
 void PresetsPage::openPresetFolder()
 {
-    const auto dir = PresetManager::presetsDir();
-    dir.createDirectory();
-
-    if (dir.getFullPathName().isNotEmpty() && dir.exists())
-        DesktopLauncher::open (dir.getFullPathName());
-}
-
-void PresetsPage::notifyChange()
-{
-    if (presetManager.onChange != nullptr)
-        presetManager.onChange();
+    PresetManager::revealFolder();
 }
 
 //==============================================================================
 int PresetsPage::getNumRows()
 {
-    return (int) presetManager.presets.size();
+    return presetManager.getNumPresets();
 }
 
 void PresetsPage::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool)

@@ -8,9 +8,8 @@
 
 #include <functional>
 
-// Lists the presets and manages their files: load by click, save as, rename, delete and
-// opening the preset folder. Files are touched only through the preset manager's helpers,
-// except that the page deletes or moves the file of a listed preset.
+// Lists the presets and offers the preset manager's operations: load by click, save as, rename,
+// delete and opening the preset folder. The manager does all the file work.
 class PresetsPage : public juce::Component,
                     public juce::ListBoxModel
 {
@@ -46,7 +45,7 @@ public:
 
     void openPrompt (Prompt p);
     void closePrompt();
-    // Applies the typed name as a save or a rename; only while the prompt is open.
+    // Hands the typed name to the manager as a save or a rename; only while the prompt is open.
     void commitPrompt();
 
     void deleteCurrentPreset();
@@ -66,9 +65,6 @@ public:
 
 private:
     void updateHoveredRow (const juce::MouseEvent&);
-    void saveAs (const juce::String& name);
-    void rename (const juce::String& name);
-    void notifyChange();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetsPage)
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/Buttons.h"
-#include "editor/DesktopLauncher.h"
+#include "presets/DesktopLauncher.h"
 #include "editor/GestureSlider.h"
 #include "editor/Header.h"
 #include "editor/InlineValueEditor.h"

@@ -3,6 +3,7 @@
 #include "core/StateXml.h"
 #include "presets/AppSettings.h"
 #include "presets/AtomicFileWriter.h"
+#include "presets/DesktopLauncher.h"
 
 #include <algorithm>
 
@@ -25,6 +26,27 @@ const juce::XmlElement* firstChildElement (const juce::XmlElement& xml)
 
     return nullptr;
 }
+
+// The exact name first: a folder may hold names that differ only in case, and each must be
+// reachable. Otherwise the first that matches ignoring case.
+int findByName (const std::vector<PresetManager::Preset>& presets, const juce::String& name)
+{
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (presets[i].name == name)
+            return (int) i;
+
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (presets[i].name.equalsIgnoreCase (name))
+            return (int) i;
+
+    return -1;
+}
+
+bool isReadablePreset (const juce::File& file)
+{
+    bool ignored = false;
+    return PresetManager::readState (file, ignored).isValid();
+}
 } // namespace
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state)
@@ -46,7 +68,7 @@ juce::File PresetManager::presetsDir()
     return folder != juce::File() ? folder : AppSettings::userFolder().getChildFile ("Presets");
 }
 
-juce::File PresetManager::fileFor (const juce::String& name) const
+juce::File PresetManager::pathFor (const juce::String& name)
 {
     // A name must never lead out of the folder: no separators, and no leading '~', which
     // File::getChildFile would take for a home folder.
@@ -57,6 +79,31 @@ juce::File PresetManager::fileFor (const juce::String& name) const
    #endif
 
     return juce::File (presetsDir().getFullPathName() + juce::File::getSeparatorString() + cleaned + fileExtension);
+}
+
+juce::File PresetManager::fileFor (const juce::String& name) const
+{
+    if (const auto index = indexOf (name); index >= 0)
+        return presets[(size_t) index].file;
+
+    return pathFor (name);
+}
+
+juce::String PresetManager::legalName (const juce::String& typed)
+{
+    return juce::File::createLegalFileName (typed.trim()).trim();
+}
+
+juce::String PresetManager::firstFreeName (const juce::String& name, const std::function<bool (const juce::String&)>& isTaken)
+{
+    if (! isTaken (name))
+        return name;
+
+    for (int k = 2; k <= maxNameSuffix; ++k)
+        if (const auto candidate = name + " " + juce::String (k); ! isTaken (candidate))
+            return candidate;
+
+    return {};
 }
 
 juce::ValueTree PresetManager::readState (const juce::File& file, bool& isBase)
@@ -106,9 +153,10 @@ juce::ValueTree PresetManager::withoutInstanceProperties (const juce::ValueTree&
 //==============================================================================
 void PresetManager::rescan()
 {
+    const juce::ScopedLock sl (operationLock);
     const auto remembered = getName (currentIndex);
 
-    presets.clear();
+    std::vector<Preset> found;
 
     const auto folder = presetsDir();
     folder.createDirectory();
@@ -118,33 +166,22 @@ void PresetManager::rescan()
         bool isBase = false;
 
         if (readState (file, isBase).isValid())
-            presets.push_back ({ file.getFileNameWithoutExtension(), file, isBase });
+            found.push_back ({ file.getFileNameWithoutExtension(), file, isBase });
     }
 
-    const auto hasBase = std::any_of (presets.begin(), presets.end(), [] (const Preset& p) { return p.isBase; });
+    const auto hasBase = std::any_of (found.begin(), found.end(), [] (const Preset& p) { return p.isBase; });
 
     if (! hasBase)
     {
-        const auto initFile = fileFor (initName);
-        const auto existing = std::find_if (presets.begin(), presets.end(),
-                                            [&initFile] (const Preset& p) { return p.file == initFile; });
-
-        if (existing != presets.end())
-        {
-            // The user's own "Init" keeps its sound and becomes the base preset, rather than
-            // being overwritten with the current state.
-            bool ignored = false;
-            writeState (initFile, readState (initFile, ignored), true);
-            existing->isBase = true;
-        }
+        // The user's own "Init" keeps its sound and serves as the base preset. Its file is left
+        // as it is: a scan (a tool only listing presets, say) must not rewrite anyone's file.
+        if (const auto own = findByName (found, initName); own >= 0)
+            found[(size_t) own].isBase = true;
         else
-        {
-            writeState (initFile, withoutInstanceProperties (apvts->copyState()), true);
-            presets.push_back ({ initName, initFile, true });
-        }
+            found.push_back (createBasePreset (found));
     }
 
-    std::sort (presets.begin(), presets.end(), [] (const Preset& a, const Preset& b)
+    std::sort (found.begin(), found.end(), [] (const Preset& a, const Preset& b)
     {
         if (a.isBase != b.isBase)
             return a.isBase;
@@ -155,16 +192,30 @@ void PresetManager::rescan()
         return a.name.compare (b.name) < 0; // names differing only in case, in a fixed order
     });
 
+    presets = std::move (found);
     currentIndex = std::max (0, indexOf (remembered));
+}
+
+PresetManager::Preset PresetManager::createBasePreset (const std::vector<Preset>& listed) const
+{
+    // An "Init.quorvel" that did not read as a preset may be a damaged file the user still
+    // wants: the new base preset goes next to it under a name nothing uses yet.
+    const auto name = firstFreeName (initName, [&listed] (const juce::String& candidate)
+    {
+        return findByName (listed, candidate) >= 0 || pathFor (candidate).exists();
+    });
+
+    if (name.isEmpty())
+        return { initName, {}, true };
+
+    const auto file = pathFor (name);
+    writeState (file, withoutInstanceProperties (apvts->copyState()), true);
+    return { name, file, true };
 }
 
 int PresetManager::indexOf (const juce::String& name) const
 {
-    for (size_t i = 0; i < presets.size(); ++i)
-        if (presets[i].name.equalsIgnoreCase (name))
-            return (int) i;
-
-    return -1;
+    return findByName (presets, name);
 }
 
 juce::String PresetManager::getName (int index) const
@@ -182,17 +233,38 @@ juce::StringArray PresetManager::getNames() const
     return names;
 }
 
+bool PresetManager::isBasePreset (int index) const noexcept
+{
+    return isInList (index) && presets[(size_t) index].isBase;
+}
+
 //==============================================================================
 void PresetManager::load (int index)
 {
+    bool applied = false;
+
+    {
+        const juce::ScopedLock sl (operationLock);
+        applied = applyIndex (index);
+    }
+
+    if (applied)
+        notifyChange();
+}
+
+bool PresetManager::applyIndex (int index)
+{
     if (! isInList (index) || applyState == nullptr)
-        return;
+        return false;
 
     bool isBase = false;
     const auto tree = readState (presets[(size_t) index].file, isBase);
 
-    if (tree.isValid())
-        applyTree (tree, index);
+    if (! tree.isValid())
+        return false;
+
+    applyTree (tree, index);
+    return true;
 }
 
 bool PresetManager::loadByNameOrFile (const juce::String& nameOrPath)
@@ -200,27 +272,29 @@ bool PresetManager::loadByNameOrFile (const juce::String& nameOrPath)
     if (applyState == nullptr || nameOrPath.isEmpty())
         return false;
 
-    bool isBase = false;
-
-    if (const auto index = indexOf (nameOrPath); index >= 0)
     {
-        const auto tree = readState (presets[(size_t) index].file, isBase);
+        const juce::ScopedLock sl (operationLock);
 
-        if (! tree.isValid())
-            return false;
+        if (const auto index = indexOf (nameOrPath); index >= 0)
+        {
+            if (! applyIndex (index))
+                return false;
+        }
+        else
+        {
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (nameOrPath);
+            bool isBase = false;
+            const auto tree = readState (file, isBase);
 
-        applyTree (tree, index);
-        return true;
+            if (! tree.isValid())
+                return false;
+
+            const auto listed = std::find_if (presets.begin(), presets.end(), [&file] (const Preset& p) { return p.file == file; });
+            applyTree (tree, listed != presets.end() ? (int) (listed - presets.begin()) : -1);
+        }
     }
 
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (nameOrPath);
-    const auto tree = readState (file, isBase);
-
-    if (! tree.isValid())
-        return false;
-
-    const auto listed = std::find_if (presets.begin(), presets.end(), [&file] (const Preset& p) { return p.file == file; });
-    applyTree (tree, listed != presets.end() ? (int) (listed - presets.begin()) : -1);
+    notifyChange();
     return true;
 }
 
@@ -234,13 +308,12 @@ void PresetManager::applyTree (const juce::ValueTree& tree, int listIndex)
 
     modified = false;
     loading = false;
-
-    if (onChange != nullptr)
-        onChange();
 }
 
 void PresetManager::markCurrent (int index)
 {
+    const juce::ScopedLock sl (operationLock);
+
     if (! isInList (index))
         index = 0;
 
@@ -248,12 +321,169 @@ void PresetManager::markCurrent (int index)
     apvts->state.setProperty (currentPresetProp, getName (index), nullptr);
 }
 
+//==============================================================================
+bool PresetManager::saveAs (const juce::String& typed)
+{
+    const auto name = legalName (typed);
+
+    if (name.isEmpty())
+        return false;
+
+    {
+        const juce::ScopedLock sl (operationLock);
+
+        juce::File file;
+        juce::String savedName;
+        bool base = false;
+
+        if (const auto index = indexOf (name); index >= 0)
+        {
+            // The listed preset of that name, whatever the case typed: its own file, name and flag.
+            const auto& listed = presets[(size_t) index];
+            file = listed.file;
+            savedName = listed.name;
+            base = listed.isBase;
+
+            // No file (see rescan), or one that stopped reading as a preset since the scan.
+            if (file == juce::File() || (file.exists() && ! isReadablePreset (file)))
+                return false;
+        }
+        else
+        {
+            file = pathFor (name);
+            savedName = name;
+
+            // Not listed, so it did not read as a preset: someone's file we must not destroy.
+            if (file.exists())
+                return false;
+        }
+
+        // A save that did not reach the disk must not show the state as that (or any) preset, unmodified.
+        if (! writeState (file, withoutInstanceProperties (apvts->copyState()), base))
+            return false;
+
+        rescan();
+        markCurrent (indexOf (savedName));
+        modified = false;
+    }
+
+    notifyChange();
+    return true;
+}
+
+bool PresetManager::rename (const juce::String& typed)
+{
+    const auto name = legalName (typed);
+
+    if (name.isEmpty())
+        return false;
+
+    {
+        const juce::ScopedLock sl (operationLock);
+
+        const auto current = currentIndex.load();
+
+        if (! isInList (current))
+            return false;
+
+        const auto currentFile = presets[(size_t) current].file;
+
+        // A change of letter case alone is not a rename.
+        if (currentFile == juce::File() || name.equalsIgnoreCase (presets[(size_t) current].name))
+            return false;
+
+        // A name is taken when another listed preset has it, or when a file that is not the
+        // current preset's already sits where it would go (an unreadable file is not listed,
+        // yet moving onto it would destroy it).
+        const auto finalName = firstFreeName (name, [this, current, &currentFile] (const juce::String& candidate)
+        {
+            for (int i = 0; i < (int) presets.size(); ++i)
+                if (i != current && presets[(size_t) i].name.equalsIgnoreCase (candidate))
+                    return true;
+
+            const auto target = pathFor (candidate);
+            return target.exists() && target != currentFile;
+        });
+
+        // Every numbered name taken: refuse rather than replace another preset's file. The
+        // numbering may also lead back to the current name ("Init 2" renamed "Init").
+        if (finalName.isEmpty() || finalName == presets[(size_t) current].name
+            || ! currentFile.moveFileTo (pathFor (finalName)))
+            return false;
+
+        rescan();
+        markCurrent (indexOf (finalName));
+    }
+
+    notifyChange();
+    return true;
+}
+
+bool PresetManager::remove()
+{
+    {
+        const juce::ScopedLock sl (operationLock);
+
+        const auto current = currentIndex.load();
+
+        if (! isInList (current) || presets[(size_t) current].isBase)
+            return false;
+
+        // A file that stays on disk stays listed: nothing else changes.
+        if (! presets[(size_t) current].file.deleteFile())
+            return false;
+
+        rescan();
+        applyIndex (0);
+    }
+
+    // The list changed even when the first preset did not read.
+    notifyChange();
+    return true;
+}
+
+bool PresetManager::revealFolder()
+{
+    const auto dir = presetsDir();
+    dir.createDirectory();
+
+    return dir.getFullPathName().isNotEmpty() && dir.isDirectory() && DesktopLauncher::open (dir.getFullPathName());
+}
+
+//==============================================================================
+void PresetManager::restoreFromHost (const std::function<bool()>& replaceState)
+{
+    {
+        const juce::ScopedLock sl (operationLock);
+
+        if (! replaceState())
+            return;
+
+        selectRestored (apvts->state.getProperty (currentPresetProp).toString());
+    }
+
+    notifyChange();
+}
+
 void PresetManager::selectAfterRestore (const juce::String& restoredName)
+{
+    {
+        const juce::ScopedLock sl (operationLock);
+        selectRestored (restoredName);
+    }
+
+    notifyChange();
+}
+
+void PresetManager::selectRestored (const juce::String& restoredName)
 {
     const auto index = restoredName.isEmpty() ? 0 : indexOf (restoredName);
     currentIndex = index > 0 ? index : 0;
     modified = false;
+}
 
+void PresetManager::notifyChange()
+{
     if (onChange != nullptr)
         onChange();
 }
@@ -261,13 +491,11 @@ void PresetManager::selectAfterRestore (const juce::String& restoredName)
 //==============================================================================
 void PresetManager::noteEdit()
 {
-    if (loading || modified)
+    // Called inside JUCE's own state lock when it flushes parameter values: takes no lock here.
+    if (loading || modified.exchange (true))
         return;
 
-    modified = true;
-
-    if (onChange != nullptr)
-        onChange();
+    notifyChange();
 }
 
 void PresetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)

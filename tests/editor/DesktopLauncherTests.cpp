@@ -1,7 +1,7 @@
 #include "EditorTestHelpers.h"
 #include "state/StateTestSupport.h"
 
-#include "editor/DesktopLauncher.h"
+#include "presets/DesktopLauncher.h"
 #include "editor/SettingsPage.h"
 
 #include <gtest/gtest.h>

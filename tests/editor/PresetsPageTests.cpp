@@ -137,6 +137,36 @@ TEST_F (PresetsPageFlow, save_as_an_existing_base_preset_overwrites_it_and_it_st
     expectHeadersShow ("Init");
 }
 
+TEST_F (PresetsPageFlow, save_as_a_listed_name_in_other_letter_case_saves_that_preset_and_the_page_shows_it)
+{
+    editBlend (0.61f);
+    typeInPrompt (PresetsPage::Prompt::saveAs, "init");
+
+    EXPECT_EQ (presetFiles (dir.folder), juce::StringArray ("Dust.quorvel", "Glass.quorvel", "Init.quorvel"));
+    EXPECT_NEAR (blendIn (dir.file ("Init.quorvel")), 0.61f, 1e-6f);
+    EXPECT_EQ (currentName(), "Init");
+    expectHeadersShow ("Init");
+    EXPECT_FALSE (page().deleteButton.isEnabled());
+
+    // A rename right after renames the preset just saved.
+    typeInPrompt (PresetsPage::Prompt::rename, "Start");
+    EXPECT_EQ (presetFiles (dir.folder), juce::StringArray ("Dust.quorvel", "Glass.quorvel", "Start.quorvel"));
+    expectHeadersShow ("Start");
+}
+
+TEST_F (PresetsPageFlow, a_save_as_onto_a_file_that_is_not_a_preset_is_refused_and_the_page_stays_as_it_was)
+{
+    StateTest::writeRawFile (dir.file ("Notes.quorvel"), "not a preset");
+    editBlend (0.4f);
+
+    typeInPrompt (PresetsPage::Prompt::saveAs, "Notes");
+
+    EXPECT_EQ (dir.file ("Notes.quorvel").loadFileAsString(), "not a preset");
+    EXPECT_EQ (currentName(), "Init");
+    expectHeadersShow ("Init *");
+    EXPECT_EQ (page().getNumRows(), 3);
+}
+
 TEST_F (PresetsPageFlow, typed_names_are_trimmed_and_made_legal_file_names_and_blank_ones_do_nothing)
 {
     struct Case { const char* typed; const char* savedAs; };

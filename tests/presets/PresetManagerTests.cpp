@@ -1,35 +1,13 @@
 #include "core/ParamIDs.h"
 #include "presets/AtomicFileWriter.h"
 #include "presets/PresetManager.h"
+#include "presets/PresetTestSupport.h"
 #include "state/StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace StateTest;
-
-namespace
-{
-juce::String stateWithBlend (float blend)
-{
-    return "<PARAMETERS><PARAM id=\"blend\" value=\"" + juce::String (blend) + "\"/></PARAMETERS>";
-}
-
-void writePreset (const ScopedPresetDir& dir, const juce::String& name, const char* base, float blend = 0.5f)
-{
-    writeRawFile (dir.file (name + ".quorvel"), presetText (stateWithBlend (blend), base));
-}
-
-juce::StringArray folderContents (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false))
-        names.add (f.getFileName());
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*"))
-        names.add (f.getFileName());
-    names.sort (false);
-    return names;
-}
-} // namespace
+using namespace PresetTest;
 
 TEST (PresetFolder, first_start_writes_a_base_init_preset_into_an_empty_or_missing_folder)
 {
@@ -193,15 +171,24 @@ TEST (PresetFiles, preset_names_never_lead_out_of_the_preset_folder)
     }
 }
 
-TEST (PresetFiles, a_hand_made_init_that_is_not_base_keeps_its_sound_and_becomes_the_base)
+TEST (PresetFiles, a_hand_made_init_that_is_not_base_keeps_its_sound_and_serves_as_the_base)
 {
     ScopedPresetDir dir;
     writePreset (dir, "Init", "0", 0.75f);
+    const auto original = bytesOf (dir.file ("Init.quorvel"));
 
     QuorvelAudioProcessor p;
     EXPECT_EQ (p.presetManager.getNames(), juce::StringArray ("Init"));
     EXPECT_TRUE (p.presetManager.presets.front().isBase);
 
+    // Listed as the base preset, while its file stays exactly as the user wrote it.
+    EXPECT_EQ (bytesOf (dir.file ("Init.quorvel")), original);
+    EXPECT_EQ (folderContents (dir.folder), juce::StringArray ("Init.quorvel"));
+    p.presetManager.load (0);
+    EXPECT_FLOAT_EQ (valueOf (p, ParamIDs::blend), 0.75f);
+
+    // Saving onto it makes the file a base preset too.
+    EXPECT_TRUE (p.presetManager.saveAs ("Init"));
     bool isBase = false;
     const auto state = PresetManager::readState (dir.file ("Init.quorvel"), isBase);
     EXPECT_TRUE (isBase);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace StateTest;
 
 namespace
@@ -177,6 +180,8 @@ TEST (StateBlob, garbage_numbers_read_as_defaults_or_range_limits)
     struct Case { const char* text; float expectedDrive; };
     const Case cases[] {
         { "nan", 0.1f }, { "-nan", 0.1f }, { "inf", 0.1f }, { "-inf", 0.1f }, { "1e999", 0.1f },
+        // Finite as doubles, beyond the range of the floats they are read as.
+        { "1e39", 0.1f }, { "-1e39", 0.1f },
         { "-1e30", 0.0f }, { "1e30", 1.0f }, { "", 0.0f }, { "abc", 0.0f }, { "0.75", 0.75f },
     };
 
@@ -193,10 +198,14 @@ TEST (StateBlob, garbage_numbers_read_as_defaults_or_range_limits)
 
         // Nothing non-finite is left in the tree for the editor or the snapshots to read.
         const auto state = p.apvts.state;
-        for (const auto& v : { state["uiScalePercent"],
-                               state.getChildWithName ("MODMATRIX")["size_lfo1_depth"],
+        EXPECT_TRUE (std::isfinite ((double) state["uiScalePercent"]));
+        for (const auto& v : { state.getChildWithName ("MODMATRIX")["size_lfo1_depth"],
                                state.getChildWithName ("RANDOMSTEPS")["lfo1step3"] })
-            EXPECT_TRUE (std::isfinite ((double) v));
+            EXPECT_LE (std::abs ((double) v), (double) std::numeric_limits<float>::max());
+        EXPECT_TRUE (std::isfinite (p.modMatrix.getSlot (ParamIDs::size, 1).depth));
+        RandomSteps::Table steps {};
+        p.randomStepsSnapshot.copyRow (0, steps);
+        EXPECT_TRUE (std::isfinite (steps[3]));
     }
 }
 
@@ -226,6 +235,8 @@ TEST (StateLoading, editor_scale_survives_preset_loads_but_comes_back_with_host_
         { "preset carrying its own scale", 150.0, 90.0, true, 150.0 },
         { "host project saved at 125 %", 150.0, 125.0, false, 125.0 },
         { "host project without a scale", 150.0, {}, false, {} },
+        { "no scale in the instance, then a preset", {}, {}, true, {} },
+        { "no scale in the instance, then a preset carrying one", {}, 90.0, true, {} },
     };
 
     for (const auto& c : cases)

@@ -7,6 +7,6 @@ namespace DesktopLauncher
 {
 // On Linux JUCE's openDocument passes the target to a shell inside double quotes, where "$(...)"
 // or a quote would run as a command, so there xdg-open gets it as its own argument instead.
-// Failures are not reported.
-void open (const juce::String& target);
+// Returns false when no handler could be started.
+bool open (const juce::String& target);
 } // namespace DesktopLauncher

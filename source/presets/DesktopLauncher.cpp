@@ -1,4 +1,4 @@
-#include "editor/DesktopLauncher.h"
+#include "presets/DesktopLauncher.h"
 
 #if JUCE_LINUX || JUCE_BSD
  #include <sys/wait.h>
@@ -7,14 +7,15 @@
 
 namespace DesktopLauncher
 {
-void open (const juce::String& target)
+bool open (const juce::String& target)
 {
    #if JUCE_LINUX || JUCE_BSD
     const auto argument = target.toStdString();
     const char* const argv[] = { "xdg-open", argument.c_str(), nullptr };
 
     // Double fork so the launched program is never our child and leaves no zombie behind.
-    if (const auto child = fork(); child == 0)
+    const auto child = fork();
+    if (child == 0)
     {
         setsid();
         if (fork() == 0)
@@ -24,13 +25,15 @@ void open (const juce::String& target)
         }
         _exit (0);
     }
-    else if (child > 0)
-    {
-        int status = 0;
-        waitpid (child, &status, 0);
-    }
+
+    if (child < 0)
+        return false;
+
+    int status = 0;
+    waitpid (child, &status, 0);
+    return true;
    #else
-    juce::Process::openDocument (target, {});
+    return juce::Process::openDocument (target, {});
    #endif
 }
 } // namespace DesktopLauncher
