@@ -1,10 +1,8 @@
-#include <gtest/gtest.h>
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "support/TestRun.h"
 
 #include <X11/Xlib.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace
 {
@@ -45,16 +43,5 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    juce::ScopedJuceInitialiser_GUI juce;
-
-    // Never let a test see or touch the user's real preset and settings folders.
-    const auto scratch = juce::File::createTempFile ("quorvel-window-tests");
-    scratch.createDirectory();
-    setenv ("QUORVEL_PRESET_DIR", scratch.getFullPathName().toRawUTF8(), 1);
-
-    ::testing::InitGoogleTest (&argc, argv);
-    const auto result = RUN_ALL_TESTS();
-
-    scratch.deleteRecursively();
-    return result;
+    return TestRun::runAll (argc, argv, "quorvel-window-tests");
 }
