@@ -465,16 +465,6 @@ void PresetManager::restoreFromHost (const std::function<bool()>& replaceState)
     notifyChange();
 }
 
-void PresetManager::selectAfterRestore (const juce::String& restoredName)
-{
-    {
-        const juce::ScopedLock sl (operationLock);
-        selectRestored (restoredName);
-    }
-
-    notifyChange();
-}
-
 void PresetManager::selectRestored (const juce::String& restoredName)
 {
     const auto index = restoredName.isEmpty() ? 0 : indexOf (restoredName);

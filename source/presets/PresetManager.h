@@ -100,9 +100,6 @@ public:
     // between, whatever thread the host calls from.
     void restoreFromHost (const std::function<bool()>& replaceState);
 
-    // The selection part of a host restore on its own.
-    void selectAfterRestore (const juce::String& restoredName);
-
     // The state tree a preset file holds (invalid when the file is not a preset) and its base flag.
     static juce::ValueTree readState (const juce::File& file, bool& isBase);
 

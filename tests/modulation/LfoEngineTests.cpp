@@ -439,10 +439,7 @@ TEST (LfoEngine, the_processor_steps_its_lfos_from_the_parameters_and_the_play_h
     setLfo (p.apvts, 2, "Shape", 3.0f);
     setLfo (p.apvts, 2, "Phase", 270.0f);
 
-    juce::AudioBuffer<float> buffer (2, 512);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
+    processSilentBlock (p);
 
     EXPECT_NEAR (p.lfoValues[0], std::sin (twoPi * 0.875), 1.0e-5);
     EXPECT_NEAR (p.lfoDepths[0], 0.8f, 1.0e-6f);

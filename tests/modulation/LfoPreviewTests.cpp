@@ -112,10 +112,7 @@ TEST (LfoPreview, while_audio_runs_the_preview_shows_the_last_block_phase)
     setLfo (p.apvts, 4, "Shape", 1.0f);
     setLfo (p.apvts, 4, "Phase", 45.0f);
 
-    juce::AudioBuffer<float> buffer (2, 512);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
+    processSilentBlock (p);
 
     EXPECT_EQ (LfoPreview::currentPhase01 (p.apvts, 1), p.getLfoPhaseBridge()->entries[0].phase.load());
     EXPECT_NEAR (LfoPreview::currentPhase01 (p.apvts, 1), 0.25f, 1.0e-6f);
@@ -136,10 +133,7 @@ TEST (LfoPreview, a_block_stamped_by_the_processors_clock_goes_stale_by_that_clo
     setLfo (p.apvts, 1, "Rate", 1.0f);
     setLfo (p.apvts, 1, "Phase", 90.0f);
 
-    juce::AudioBuffer<float> buffer (2, 512);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
+    processSilentBlock (p);
 
     const auto& entry = p.getLfoPhaseBridge()->entries[0];
     ASSERT_EQ (entry.timeMs.load(), 40000.0);

@@ -53,6 +53,15 @@ struct FakePlayHead : juce::AudioPlayHead
     juce::Optional<PositionInfo> position;
 };
 
+// One block of stereo silence through the processor, as a host would send it.
+inline void processSilentBlock (QuorvelAudioProcessor& p, int numSamples = 512)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+}
+
 // A millisecond clock that moves only when the test moves it, installed as the clock of a
 // processor's LFO phase bridge (the clock that stamps blocks and ages them in the preview).
 struct ManualClock
