@@ -60,7 +60,7 @@ CoffeeLink::CoffeeLink (juce::String addressToOpen, Opener opener)
 
 juce::String CoffeeLink::buildAddress()
 {
-    return juce::String (QUORVEL_DONATION_URL).trim();
+    return QUORVEL_DONATION_URL; // setAddress trims it
 }
 
 void CoffeeLink::setAddress (juce::String newAddress)
