@@ -431,7 +431,7 @@ TEST (LfoEngine, the_processor_steps_its_lfos_from_the_parameters_and_the_play_h
     FakePlayHead head;
     head.position = FakePlayHead::playingAt (3.5, 120.0);
     p.setPlayHead (&head);
-    p.prepareToPlay (48000.0, 512);
+    prepareAsHost (p);
 
     setLfo (p.apvts, 1, "Sync", 1.0f);
     setLfo (p.apvts, 1, "Div", 6.0f);

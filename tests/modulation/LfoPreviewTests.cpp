@@ -107,7 +107,7 @@ TEST (LfoPreview, while_audio_runs_the_preview_shows_the_last_block_phase)
 {
     QuorvelAudioProcessor p;
     ManualClock clock (p, 50000.0);
-    p.prepareToPlay (48000.0, 512);
+    prepareAsHost (p);
     setLfo (p.apvts, 1, "Phase", 90.0f);
     setLfo (p.apvts, 4, "Shape", 1.0f);
     setLfo (p.apvts, 4, "Phase", 45.0f);
@@ -129,7 +129,7 @@ TEST (LfoPreview, a_block_stamped_by_the_processors_clock_goes_stale_by_that_clo
 {
     QuorvelAudioProcessor p;
     ManualClock clock (p, 40000.0);
-    p.prepareToPlay (48000.0, 512);
+    prepareAsHost (p);
     setLfo (p.apvts, 1, "Rate", 1.0f);
     setLfo (p.apvts, 1, "Phase", 90.0f);
 

@@ -13,7 +13,7 @@ TEST (ModulationAllocation, an_lfo_step_and_twelve_evaluations_allocate_nothing)
     FakePlayHead head;
     head.position = FakePlayHead::playingAt (1.25, 128.0);
     p.setPlayHead (&head);
-    p.prepareToPlay (48000.0, 256);
+    prepareAsHost (p, 48000.0, 256);
 
     for (int lfo = 1; lfo <= 4; ++lfo)
     {

@@ -1,3 +1,5 @@
+#include "ModulationTestSupport.h"
+
 #include "core/ParamIDs.h"
 #include "core/PluginProcessor.h"
 #include "modulation/ModMatrix.h"
@@ -14,7 +16,7 @@ constexpr int blockSize = 480;
 float deviationFromDry (QuorvelAudioProcessor& processor)
 {
     processor.setRandomSeed (3);
-    processor.prepareToPlay (sampleRate, blockSize);
+    ModulationTestSupport::prepareAsHost (processor, sampleRate, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     float worst = 0.0f;

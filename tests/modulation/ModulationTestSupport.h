@@ -53,6 +53,13 @@ struct FakePlayHead : juce::AudioPlayHead
     juce::Optional<PositionInfo> position;
 };
 
+// What a host does before the first block: the rate and block size first, then prepareToPlay.
+inline void prepareAsHost (QuorvelAudioProcessor& p, double sampleRate = 48000.0, int blockSize = 512)
+{
+    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    p.prepareToPlay (sampleRate, blockSize);
+}
+
 // One block of stereo silence through the processor, as a host would send it.
 inline void processSilentBlock (QuorvelAudioProcessor& p, int numSamples = 512)
 {
