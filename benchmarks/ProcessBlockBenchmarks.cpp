@@ -2,7 +2,7 @@
 #include "OfflineRender.h"
 #include "ParameterSettings.h"
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "editor/FXPage.h"
 
-#include "core/ParamIDs.h"
+#include "vocabulary/ParamIDs.h"
 #include "editor/Theme.h"
 
 namespace

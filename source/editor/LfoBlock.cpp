@@ -1,6 +1,6 @@
 #include "editor/LfoBlock.h"
 
-#include "core/ParamIDs.h"
+#include "vocabulary/ParamIDs.h"
 
 LfoBlock::LfoBlock (juce::AudioProcessorValueTreeState& state, int lfoNumber)
     : lfo (lfoNumber),

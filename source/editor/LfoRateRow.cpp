@@ -1,6 +1,6 @@
 #include "editor/LfoRateRow.h"
 
-#include "core/ParamIDs.h"
+#include "vocabulary/ParamIDs.h"
 #include "editor/QuorvelLookAndFeel.h"
 #include "editor/Theme.h"
 #include "modulation/LfoDivisions.h"

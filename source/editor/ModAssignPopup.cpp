@@ -62,17 +62,17 @@ ModAssignPopup::ModAssignPopup (juce::AudioProcessorValueTreeState& state, ModMa
 
         row.enable.onClick = [this, i, n]
         {
-            write (ModMatrix::keys (paramId, n).enabled, rows[(size_t) i].enable.getToggleState());
+            write (n, ModMatrix::Field::enabled, rows[(size_t) i].enable.getToggleState());
             repaint();
         };
         row.depth.onValueChange = [this, i, n]
         {
             // Stored as the float the engine uses, widened.
-            write (ModMatrix::keys (paramId, n).depth, (double) (float) rows[(size_t) i].depth.getValue());
+            write (n, ModMatrix::Field::depth, (double) (float) rows[(size_t) i].depth.getValue());
             repaint();
         };
         row.depth.onDoubleClick = [this, i] { showValueEditorFor (i); };
-        row.direction.onChange = [this, n] (ModDirection d) { write (ModMatrix::keys (paramId, n).dir, (int) d); };
+        row.direction.onChange = [this, n] (ModDirection d) { write (n, ModMatrix::Field::dir, (int) d); };
 
         addAndMakeVisible (row.enable);
         addAndMakeVisible (row.depth);
@@ -95,16 +95,9 @@ ModAssignPopup::~ModAssignPopup()
     setLookAndFeel (nullptr);
 }
 
-void ModAssignPopup::write (const juce::Identifier& key, const juce::var& value)
+void ModAssignPopup::write (int slot, ModMatrix::Field field, const juce::var& value)
 {
-    auto tree = apvts.state.getChildWithName (ModMatrix::treeType);
-    if (! tree.isValid())
-    {
-        tree = juce::ValueTree (ModMatrix::treeType);
-        apvts.state.appendChild (tree, nullptr);
-    }
-
-    tree.setProperty (key, value, apvts.undoManager);
+    ModMatrix::setSlotProperty (apvts.state, paramId, slot, field, value, apvts.undoManager);
 }
 
 void ModAssignPopup::resized()

@@ -54,7 +54,7 @@ public:
 
 private:
     // Sets one slot property, creating the matrix child (outside undo) when it is missing.
-    void write (const juce::Identifier& key, const juce::var& value);
+    void write (int slot, ModMatrix::Field field, const juce::var& value);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModAssignPopup)
 };

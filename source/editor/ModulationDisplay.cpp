@@ -1,40 +1,29 @@
 #include "editor/ModulationDisplay.h"
 
-#include "core/ParamIDs.h"
+#include "vocabulary/ParamIDs.h"
 #include "modulation/LfoPreview.h"
+#include "modulation/ModulationRule.h"
 
 namespace ModulationDisplay
 {
-float shaped (float lfoValue, ModDirection dir) noexcept
-{
-    switch (dir)
-    {
-        case ModDirection::up:
-            return (lfoValue + 1.0f) * 0.5f;
-        case ModDirection::down:
-            return -(lfoValue + 1.0f) * 0.5f;
-        case ModDirection::bipolar:
-        default:
-            return lfoValue;
-    }
-}
-
 float modulated01 (juce::AudioProcessorValueTreeState& apvts, const ModMatrix& matrix,
                    const juce::String& paramId, float base01)
 {
-    auto p = base01;
+    ModulationRule::Slots slots;
+    ModulationRule::LfoOutputs values {}, depths {};
 
     for (int n = 1; n <= ModMatrix::numSlots; ++n)
     {
-        const auto slot = matrix.getSlot (paramId, n);
-        if (! slot.enabled)
+        const auto k = (size_t) (n - 1);
+        slots[k] = matrix.getSlot (paramId, n);
+        if (! slots[k].enabled)
             continue;
 
         const auto* lfoDepth = apvts.getRawParameterValue (ParamIDs::lfoParam (n, "Depth"));
-        const auto depth = lfoDepth != nullptr ? lfoDepth->load (std::memory_order_relaxed) : 0.0f;
-        p += slot.depth * depth * shaped (LfoPreview::currentValue (apvts, n), slot.dir);
+        depths[k] = lfoDepth != nullptr ? lfoDepth->load (std::memory_order_relaxed) : 0.0f;
+        values[k] = LfoPreview::currentValue (apvts, n);
     }
 
-    return juce::jlimit (0.0f, 1.0f, p);
+    return ModulationRule::modulate (base01, slots, values, depths);
 }
 } // namespace ModulationDisplay

@@ -1,8 +1,8 @@
 #include "editor/ModulationPage.h"
 
-#include "core/ParamIDs.h"
+#include "vocabulary/ParamIDs.h"
 #include "editor/Theme.h"
-#include "modulation/AssignableParams.h"
+#include "vocabulary/AssignableParams.h"
 #include "modulation/RandomSteps.h"
 
 namespace

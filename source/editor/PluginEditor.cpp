@@ -18,14 +18,14 @@ bool isUsableScale (double percent)
 }
 } // namespace
 
-QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor& p)
-    : juce::AudioProcessorEditor (p),
+QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (const EditorContext& c)
+    : juce::AudioProcessorEditor (c.processor),
       aliveToken (std::make_shared<int> (0)),
-      processor (p),
-      modMatrix (p.apvts),
-      fxPage (p.apvts, modMatrix),
-      modulationPage (p.apvts, modMatrix),
-      presetsPage (p.presetManager)
+      context (c),
+      modMatrix (c.apvts),
+      fxPage (c.apvts, modMatrix),
+      modulationPage (c.apvts, modMatrix),
+      presetsPage (c.presetManager)
 {
     addAndMakeVisible (content);
     for (auto* page : std::initializer_list<juce::Component*> { &fxPage, &modulationPage, &presetsPage, &settingsPage })
@@ -37,7 +37,7 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
         page.onShowModulation = [this] { showPage (modulationPage); };
         page.onShowSettings = [this] { showPage (settingsPage); };
         page.onShowPresets = [this] { showPage (presetsPage); };
-        page.onPresetSelected = [this] (int index) { processor.presetManager.load (index); };
+        page.onPresetSelected = [this] (int index) { context.presetManager.load (index); };
     };
     wire (fxPage);
     wire (modulationPage);
@@ -46,7 +46,7 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
 
     // A host restore may report the preset change on its own thread: the UI work always
     // happens on the message thread, and not at all once this editor is gone.
-    processor.presetManager.onChange = [this, alive = std::weak_ptr<int> (aliveToken)]
+    context.presetManager.onChange = [this, alive = std::weak_ptr<int> (aliveToken)]
     {
         if (juce::MessageManager::existsAndIsCurrentThread())
         {
@@ -65,7 +65,7 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
     refreshPresetUI();
 
     setWantsKeyboardFocus (true);
-    fxPage.onSilence = [this] { processor.silenceRequest.exchange (true); };
+    fxPage.onSilence = [this] { context.silenceRequest.exchange (true); };
     settingsPage.onScaleChanged = [this] (float scale) { setScale (scale); };
 
     showPage (fxPage);
@@ -87,7 +87,7 @@ QuorvelAudioProcessorEditor::~QuorvelAudioProcessorEditor()
 float QuorvelAudioProcessorEditor::initialScalePercent() const
 {
     // A host blob or settings file may hold anything: a size the window cannot take falls back.
-    const auto& state = processor.apvts.state;
+    const auto& state = context.apvts.state;
     auto percent = AppSettings::defaultWindowSize;
 
     if (const auto* stored = state.getPropertyPointer (PresetManager::uiScaleProp);
@@ -118,7 +118,7 @@ void QuorvelAudioProcessorEditor::resized()
     closePopup();
 
     const auto scale = juce::jmin ((float) getWidth() / (float) designWidth, (float) getHeight() / (float) designHeight);
-    processor.apvts.state.setProperty (PresetManager::uiScaleProp, (double) scale * 100.0, nullptr);
+    context.apvts.state.setProperty (PresetManager::uiScaleProp, (double) scale * 100.0, nullptr);
 
     // The pages keep their design size; only the transform changes.
     content.setBounds (0, 0, designWidth, designHeight);
@@ -137,13 +137,13 @@ bool QuorvelAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
     if (letter == 'Z' && modifiers == command)
     {
-        processor.undoManager.undo();
+        context.undoManager.undo();
         return true;
     }
 
     if ((letter == 'Z' && modifiers == commandShift) || (letter == 'Y' && modifiers == command))
     {
-        processor.undoManager.redo();
+        context.undoManager.redo();
         return true;
     }
 
@@ -153,7 +153,7 @@ bool QuorvelAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 //==============================================================================
 void QuorvelAudioProcessorEditor::refreshPresetUI()
 {
-    const auto& manager = processor.presetManager;
+    const auto& manager = context.presetManager;
     const auto names = manager.getNames();
 
     for (auto* header : { &fxPage.header, &modulationPage.header, &presetsPage.header, &settingsPage.header })

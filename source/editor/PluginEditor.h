@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PluginProcessor.h"
+#include "editor/EditorContext.h"
 #include "editor/FXPage.h"
 #include "editor/ModPopupHost.h"
 #include "editor/ModulationPage.h"
@@ -17,7 +17,7 @@ class QuorvelAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public ModPopupHost
 {
 public:
-    explicit QuorvelAudioProcessorEditor (QuorvelAudioProcessor&);
+    explicit QuorvelAudioProcessorEditor (const EditorContext&);
     ~QuorvelAudioProcessorEditor() override;
 
     static constexpr int designWidth = 360;
@@ -45,7 +45,7 @@ public:
     void closePopup() override;
 
     std::shared_ptr<int> aliveToken;
-    QuorvelAudioProcessor& processor;
+    EditorContext context;
     ModMatrix modMatrix;
     juce::ComponentBoundsConstrainer constrainer;
     juce::Component content;

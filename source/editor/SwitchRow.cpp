@@ -42,10 +42,10 @@ void ChoiceButton::colourChanged()
     const auto text = findColour (juce::ComboBox::textColourId);
     for (auto* child : getChildren())
     {
-        if (auto* label = dynamic_cast<juce::Label*> (child))
+        if (auto* shown = dynamic_cast<juce::Label*> (child))
         {
-            label->setColour (juce::Label::textColourId, text);
-            label->setColour (juce::TextEditor::textColourId, text);
+            shown->setColour (juce::Label::textColourId, text);
+            shown->setColour (juce::TextEditor::textColourId, text);
         }
     }
     repaint();

@@ -1,6 +1,6 @@
 #include "modulation/ModMatrix.h"
 
-#include "modulation/AssignableParams.h"
+#include "vocabulary/AssignableParams.h"
 
 #include <map>
 
@@ -57,6 +57,23 @@ ModMatrix::Slot ModMatrix::getSlot (const juce::String& paramID, int slot) const
     result.depth = (float) (double) matrix.getProperty (k.depth, 0.5);
     result.dir = static_cast<ModDirection> ((int) matrix.getProperty (k.dir, 0));
     return result;
+}
+
+void ModMatrix::setSlotProperty (juce::ValueTree& state, const juce::String& paramID, int slot,
+                                 Field field, const juce::var& value, juce::UndoManager* undoManager)
+{
+    auto matrix = state.getOrCreateChildWithName (treeType, nullptr);
+    const auto& k = keys (paramID, slot);
+    const auto& key = field == Field::enabled ? k.enabled : field == Field::depth ? k.depth : k.dir;
+    matrix.setProperty (key, value, undoManager);
+}
+
+void ModMatrix::setSlot (juce::ValueTree& state, const juce::String& paramID, int slot,
+                         const Slot& value, juce::UndoManager* undoManager)
+{
+    setSlotProperty (state, paramID, slot, Field::enabled, value.enabled, undoManager);
+    setSlotProperty (state, paramID, slot, Field::depth, (double) value.depth, undoManager);
+    setSlotProperty (state, paramID, slot, Field::dir, (int) value.dir, undoManager);
 }
 
 bool ModMatrix::isAnyEnabled (const juce::String& paramID) const

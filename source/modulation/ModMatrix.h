@@ -12,8 +12,8 @@ enum class ModDirection : int
     bipolar = 2  // LFO as it is, -1..1
 };
 
-// Read-only view of the modulation slots kept in the "MODMATRIX" child of the state tree.
-// Slot n of a parameter is the routing from LFO n. Message thread only.
+// View of the modulation slots kept in the "MODMATRIX" child of the state tree, and the one
+// way to write them. Slot n of a parameter is the routing from LFO n. Message thread only.
 class ModMatrix
 {
 public:
@@ -43,6 +43,17 @@ public:
 
     // Missing tree or properties read as the defaults of Slot.
     Slot getSlot (const juce::String& paramID, int slot) const;
+
+    enum class Field { enabled, depth, dir };
+
+    // Writes one property of a slot through undoManager. The "MODMATRIX" child is added
+    // outside the undo history when missing, so undoing the write leaves an empty matrix.
+    static void setSlotProperty (juce::ValueTree& state, const juce::String& paramID, int slot,
+                                 Field field, const juce::var& value, juce::UndoManager* undoManager);
+
+    // Writes all three properties of a slot, the depth as the float the engine uses.
+    static void setSlot (juce::ValueTree& state, const juce::String& paramID, int slot,
+                         const Slot& value, juce::UndoManager* undoManager);
 
     bool isAnyEnabled (const juce::String& paramID) const;
     bool anyEnabled() const;

@@ -1,6 +1,7 @@
 #include "modulation/ModulationSnapshot.h"
 
-#include "modulation/AssignableParams.h"
+#include "modulation/ModulationRule.h"
+#include "vocabulary/AssignableParams.h"
 
 void ModulationSnapshot::refreshFrom (const ModMatrix& matrix)
 {
@@ -39,30 +40,9 @@ float ModulationSnapshot::modulate (int row,
     if (row < 0 || row >= maxRows)
         return base01;
 
-    auto x = base01;
+    ModulationRule::Slots slots;
+    for (int k = 0; k < numSlots; ++k)
+        slots[(size_t) k] = getSlot (row, k);
 
-    for (size_t k = 0; k < (size_t) numSlots; ++k)
-    {
-        const auto& slot = rows[(size_t) row][k];
-        if (! slot.enabled.load (std::memory_order_relaxed))
-            continue;
-
-        const auto v = lfoValues[k];
-        float shaped;
-        switch (slot.dir.load (std::memory_order_relaxed))
-        {
-            case (int) ModDirection::up:   shaped = (v + 1.0f) * 0.5f; break;
-            case (int) ModDirection::down: shaped = -(v + 1.0f) * 0.5f; break;
-            default:                       shaped = v; break;
-        }
-
-        x += lfoDepths[k] * slot.depth.load (std::memory_order_relaxed) * shaped;
-    }
-
-    // Written as comparisons so that NaN passes through rather than turning into a bound.
-    if (x < 0.0f)
-        return 0.0f;
-    if (x > 1.0f)
-        return 1.0f;
-    return x;
+    return ModulationRule::modulate (base01, slots, lfoValues, lfoDepths);
 }

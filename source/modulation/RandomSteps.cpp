@@ -24,13 +24,7 @@ bool isValidLfo (int lfo) { return lfo >= 1 && lfo <= numLfos; }
 // Steps are written to the child that already exists; inserting it is not an undo step.
 juce::ValueTree findOrAppendStepsTree (juce::ValueTree& state)
 {
-    auto child = state.getChildWithName (ParamIDs::randomStepsTree);
-    if (! child.isValid())
-    {
-        child = juce::ValueTree (ParamIDs::randomStepsTree);
-        state.appendChild (child, nullptr);
-    }
-    return child;
+    return state.getOrCreateChildWithName (ParamIDs::randomStepsTree, nullptr);
 }
 
 RandomSteps::Table readChild (const juce::ValueTree& child, int lfo)

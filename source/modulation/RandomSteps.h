@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ParamIDs.h"
+#include "vocabulary/ParamIDs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #include "presets/AppSettings.h"
 
-#include "core/StateXml.h"
+#include "presets/StateXml.h"
 
 #include <cmath>
 

@@ -1,21 +1,21 @@
 #include "presets/PresetManager.h"
 
-#include "core/StateXml.h"
+#include "presets/StateXml.h"
 #include "presets/AppSettings.h"
 #include "presets/AtomicFileWriter.h"
 #include "presets/DesktopLauncher.h"
+#include "vocabulary/StateIds.h"
 
 #include <algorithm>
 
-const juce::Identifier PresetManager::uiScaleProp { "uiScalePercent" };
-const juce::Identifier PresetManager::currentPresetProp { "currentPreset" };
-const juce::Identifier PresetManager::stfuOnLoadProp { "stfuOnPresetChange" };
+const juce::Identifier PresetManager::uiScaleProp { StateIds::uiScalePercent };
+const juce::Identifier PresetManager::currentPresetProp { StateIds::currentPreset };
+const juce::Identifier PresetManager::stfuOnLoadProp { StateIds::stfuOnPresetChange };
 
 namespace
 {
 const char* const presetRootTag = "QUORVEL_PRESET";
 const char* const baseAttribute = "base";
-const juce::Identifier stateVersionProp { "stateVersion" };
 
 // The preset's state is the first child that is an element; text between tags is not one.
 const juce::XmlElement* firstChildElement (const juce::XmlElement& xml)
@@ -490,9 +490,7 @@ void PresetManager::noteEdit()
 
 void PresetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (tree == apvts->state
-        && (property == uiScaleProp || property == currentPresetProp
-            || property == stfuOnLoadProp || property == stateVersionProp))
+    if (tree == apvts->state && StateIds::isBookkeepingProperty (property))
         return;
 
     noteEdit();

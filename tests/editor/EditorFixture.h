@@ -21,7 +21,7 @@ struct EditorFixture : public ::testing::Test
 
     QuorvelAudioProcessorEditor& openEditor()
     {
-        editor = std::make_unique<QuorvelAudioProcessorEditor> (processor);
+        editor = std::make_unique<QuorvelAudioProcessorEditor> (processor.editorContext());
         return *editor;
     }
 

@@ -1,7 +1,7 @@
 #include "EditorTestHelpers.h"
 
-#include "core/ParamIDs.h"
-#include "core/PluginProcessor.h"
+#include "vocabulary/ParamIDs.h"
+#include "plugin/PluginProcessor.h"
 #include "editor/GestureSlider.h"
 #include "editor/InlineValueEditor.h"
 #include "editor/QuorvelLookAndFeel.h"

@@ -1,6 +1,6 @@
 #include "EditorTestHelpers.h"
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "editor/FXPage.h"
 #include "editor/HintedTypeface.h"
 #include "editor/Theme.h"

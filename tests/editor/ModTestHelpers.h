@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/ParamIDs.h"
+#include "vocabulary/ParamIDs.h"
 #include "EditorTestHelpers.h"
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "modulation/ModMatrix.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -16,11 +16,8 @@ namespace EditorTest
 inline void setSlot (QuorvelAudioProcessor& processor, const juce::String& paramId, int n,
                      bool enabled, double depth = 0.5, int dir = 0)
 {
-    auto matrix = processor.apvts.state.getOrCreateChildWithName (ModMatrix::treeType, nullptr);
-    const auto& k = ModMatrix::keys (paramId, n);
-    matrix.setProperty (k.enabled, enabled, &processor.undoManager);
-    matrix.setProperty (k.depth, depth, &processor.undoManager);
-    matrix.setProperty (k.dir, dir, &processor.undoManager);
+    ModMatrix::setSlot (processor.apvts.state, paramId, n, { enabled, (float) depth, static_cast<ModDirection> (dir) },
+                        &processor.undoManager);
 }
 
 inline void setParameter01 (QuorvelAudioProcessor& processor, const juce::String& id, float value01)

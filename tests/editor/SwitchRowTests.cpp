@@ -1,8 +1,8 @@
 #include "EditorTestHelpers.h"
 #include "ModTestHelpers.h"
 
-#include "core/ParamIDs.h"
-#include "core/PluginProcessor.h"
+#include "vocabulary/ParamIDs.h"
+#include "plugin/PluginProcessor.h"
 #include "editor/SwitchRow.h"
 
 #include <gtest/gtest.h>

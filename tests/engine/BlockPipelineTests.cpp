@@ -1,6 +1,6 @@
 #include "engine/BlockPipeline.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "ChannelBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ struct Pipeline : ::testing::Test
     template <typename Fill, typename Check>
     void run (int numSamples, Fill&& fill, Check&& check, int blockSize = 64, int channels = 2)
     {
-        juce::AudioBuffer<float> buffer (channels, blockSize);
+        ChannelBuffer buffer (channels, blockSize);
         for (int done = 0; done < numSamples; done += blockSize)
         {
             const int n = std::min (blockSize, numSamples - done);
@@ -261,7 +261,7 @@ TEST_F (Pipeline, mode_smoothers_snap_after_prepare_or_reset_and_glide_otherwise
 TEST_F (Pipeline, a_zero_length_block_sets_targets_but_processes_nothing)
 {
     params.blendFeedback = true;
-    juce::AudioBuffer<float> empty (2, 0);
+    ChannelBuffer empty (2, 0);
     pipeline.process (params, empty.getArrayOfWritePointers(), 2, 0);
     EXPECT_EQ (pipeline.getGrains().getMemory().getWriteHead(), 0);
     EXPECT_EQ (pipeline.getGrains().getGrainCount(), 0);
@@ -290,7 +290,7 @@ TEST_F (Pipeline, channels_beyond_the_second_are_left_alone)
 TEST_F (Pipeline, nothing_runs_before_the_first_prepare)
 {
     BlockPipeline fresh;
-    juce::AudioBuffer<float> buffer (2, 32);
+    ChannelBuffer buffer (2, 32);
     for (int i = 0; i < 32; ++i)
         buffer.setSample (0, i, 0.25f);
     fresh.process (params, buffer.getArrayOfWritePointers(), 2, 32);
@@ -308,7 +308,7 @@ TEST_F (Pipeline, the_same_seed_renders_the_same_output)
         blendOnly.blend = 1.0f;
         juce::Random in (3);
         std::vector<float> out;
-        juce::AudioBuffer<float> buffer (2, 100);
+        ChannelBuffer buffer (2, 100);
         for (int block = 0; block < 100; ++block)
         {
             for (int ch = 0; ch < 2; ++ch)

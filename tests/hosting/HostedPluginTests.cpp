@@ -1,8 +1,8 @@
 #include "HostedPlugin.h"
-#include "OfflineRender.h"
+#include "support/RenderBuffer.h"
 #include "ParameterSettings.h"
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "editor/SettingsPage.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +62,7 @@ void runOneBlock (juce::AudioProcessor& processor)
 {
     juce::AudioBuffer<float> silence (2, blockSize);
     silence.clear();
-    OfflineRender::renderBuffer (processor, silence, sampleRate, blockSize);
+    TestRender::renderBuffer (processor, silence, sampleRate, blockSize);
 }
 
 float hostedRegen (juce::AudioPluginInstance& instance)
@@ -168,7 +168,7 @@ TEST_P (HostedPluginTest, a_garbage_state_blob_leaves_the_hosted_plugin_as_it_wa
         EXPECT_NEAR (hostedRegen (plugin()), 0.8f, 1.0e-4f);
     }
 
-    const auto output = OfflineRender::renderBuffer (plugin(), music (0.2), sampleRate, blockSize);
+    const auto output = TestRender::renderBuffer (plugin(), music (0.2), sampleRate, blockSize);
     EXPECT_EQ (output.getNumSamples(), (int) (0.2 * sampleRate));
 }
 
@@ -196,8 +196,8 @@ TEST_P (HostedPluginTest, renders_like_the_processor_run_directly_where_chance_p
         ASSERT_TRUE (HostedPlugin::setProcessorState (GetParam(), *hosted.instance, state));
 
         const auto input = music (1.0);
-        const auto expected = OfflineRender::renderBuffer (direct, input, sampleRate, c.blockSize, c.blockSize * 4);
-        const auto actual = OfflineRender::renderBuffer (*hosted.instance, input, sampleRate, c.blockSize, c.blockSize * 4);
+        const auto expected = TestRender::renderBuffer (direct, input, sampleRate, c.blockSize, c.blockSize * 4);
+        const auto actual = TestRender::renderBuffer (*hosted.instance, input, sampleRate, c.blockSize, c.blockSize * 4);
         ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
         ASSERT_GT (expected.getRMSLevel (0, settledSamples, expected.getNumSamples() - settledSamples), 0.01f);
 

@@ -1,8 +1,8 @@
 #include "HostedPlugin.h"
-#include "OfflineRender.h"
+#include "support/RenderBuffer.h"
 #include "ParameterSettings.h"
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +107,7 @@ TEST_P (HostileInputTest, output_stays_finite_and_within_0_99_at_the_heaviest_se
 
     int sineStart = 0;
     const auto input = hostileInput (sineStart);
-    const auto output = OfflineRender::renderBuffer (*processor, input, sampleRate, blockSize, (int) sampleRate);
+    const auto output = TestRender::renderBuffer (*processor, input, sampleRate, blockSize, (int) sampleRate);
     ASSERT_EQ (output.getNumSamples(), input.getNumSamples() + (int) sampleRate);
 
     for (int ch = 0; ch < 2; ++ch)

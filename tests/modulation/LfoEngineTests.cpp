@@ -441,10 +441,10 @@ TEST (LfoEngine, the_processor_steps_its_lfos_from_the_parameters_and_the_play_h
 
     processSilentBlock (p);
 
-    EXPECT_NEAR (p.lfoValues[0], std::sin (twoPi * 0.875), 1.0e-5);
-    EXPECT_NEAR (p.lfoDepths[0], 0.8f, 1.0e-6f);
-    EXPECT_EQ (p.lfoValues[1], -1.0f);
-    EXPECT_NEAR (p.lfoDepths[1], 0.5f, 1.0e-6f);
+    EXPECT_NEAR (p.modulation.lfoValues()[0], std::sin (twoPi * 0.875), 1.0e-5);
+    EXPECT_NEAR (p.modulation.lfoDepths()[0], 0.8f, 1.0e-6f);
+    EXPECT_EQ (p.modulation.lfoValues()[1], -1.0f);
+    EXPECT_NEAR (p.modulation.lfoDepths()[1], 0.5f, 1.0e-6f);
 
     const auto& bridge = *p.getLfoPhaseBridge();
     EXPECT_NEAR (bridge.entries[0].phase.load(), 0.875f, 1.0e-6f);

@@ -1,6 +1,6 @@
 #include "ModulationTestSupport.h"
 
-#include "core/Parameters.h"
+#include "vocabulary/Parameters.h"
 #include "modulation/LfoDivisions.h"
 #include "modulation/LfoPreview.h"
 #include "modulation/LfoShapes.h"
@@ -117,7 +117,7 @@ TEST (LfoPreview, while_audio_runs_the_preview_shows_the_last_block_phase)
     EXPECT_EQ (LfoPreview::currentPhase01 (p.apvts, 1), p.getLfoPhaseBridge()->entries[0].phase.load());
     EXPECT_NEAR (LfoPreview::currentPhase01 (p.apvts, 1), 0.25f, 1.0e-6f);
     EXPECT_NEAR (LfoPreview::currentValue (p.apvts, 1), 1.0f, 1.0e-6f);
-    EXPECT_NEAR (LfoPreview::currentValue (p.apvts, 4), p.lfoValues[3], 1.0e-6f);
+    EXPECT_NEAR (LfoPreview::currentValue (p.apvts, 4), p.modulation.lfoValues()[3], 1.0e-6f);
     EXPECT_NEAR (LfoPreview::currentValue (p.apvts, 4), 0.5f, 1.0e-6f);
 
     // However long the checks above took: the clock has not moved, so the block is still fresh.

@@ -1,6 +1,6 @@
 #include "ModulationTestSupport.h"
 
-#include "modulation/AssignableParams.h"
+#include "vocabulary/AssignableParams.h"
 #include "modulation/ModMatrix.h"
 
 #include <gtest/gtest.h>
@@ -146,4 +146,30 @@ TEST (ModMatrix, the_snapshot_follows_slot_writes_added_trees_and_loads_but_not_
     p.apvts.state.appendChild (replacement, nullptr);
     EXPECT_FALSE (p.modSnapshot.getSlot (levelRow, 2).enabled);
     EXPECT_TRUE (p.modSnapshot.getSlot (AssignableParams::indexOf (ParamIDs::spray), 0).enabled);
+}
+
+TEST (ModMatrix, writing_a_slot_adds_the_matrix_outside_the_undo_history_and_undoes_in_one_step)
+{
+    QuorvelAudioProcessor p;
+    ASSERT_FALSE (p.apvts.state.getChildWithName (ModMatrix::treeType).isValid());
+
+    p.undoManager.beginNewTransaction();
+    ModMatrix::setSlot (p.apvts.state, ParamIDs::damp, 3, { true, 0.3f, ModDirection::bipolar }, &p.undoManager);
+
+    const auto written = p.modMatrix.getSlot (ParamIDs::damp, 3);
+    EXPECT_TRUE (written.enabled);
+    EXPECT_EQ (written.depth, 0.3f);
+    EXPECT_EQ (written.dir, ModDirection::bipolar);
+    EXPECT_TRUE (p.modSnapshot.getSlot (AssignableParams::indexOf (ParamIDs::damp), 2).enabled);
+
+    // Undo takes the slot back but keeps the matrix, so later writes never lose their tree.
+    p.undoManager.undo();
+    EXPECT_TRUE (p.apvts.state.getChildWithName (ModMatrix::treeType).isValid());
+    EXPECT_FALSE (p.modMatrix.getSlot (ParamIDs::damp, 3).enabled);
+    EXPECT_EQ (p.modMatrix.getSlot (ParamIDs::damp, 3).depth, 0.5f);
+
+    // One field alone leaves the others as they are.
+    ModMatrix::setSlotProperty (p.apvts.state, ParamIDs::damp, 3, ModMatrix::Field::dir, (int) ModDirection::down, nullptr);
+    EXPECT_EQ (p.modMatrix.getSlot (ParamIDs::damp, 3).dir, ModDirection::down);
+    EXPECT_FALSE (p.modMatrix.getSlot (ParamIDs::damp, 3).enabled);
 }

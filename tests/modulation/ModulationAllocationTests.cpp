@@ -1,7 +1,7 @@
 #include "ModulationTestSupport.h"
 #include "support/AllocationCounter.h"
 
-#include "modulation/AssignableParams.h"
+#include "vocabulary/AssignableParams.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ TEST (ModulationAllocation, an_lfo_step_and_twelve_evaluations_allocate_nothing)
         AllocationCounter::Scope counting;
         p.processBlock (buffer, midi);
         for (int index = 0; index < 12; ++index)
-            sink += p.computeModulated01 (index, 0.5f, p.lfoValues, p.lfoDepths);
+            sink += p.computeModulated01 (index, 0.5f, p.modulation.lfoValues(), p.modulation.lfoDepths());
         allocations = AllocationCounter::count();
     }
 

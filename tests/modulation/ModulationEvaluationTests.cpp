@@ -1,6 +1,6 @@
 #include "ModulationTestSupport.h"
 
-#include "modulation/AssignableParams.h"
+#include "vocabulary/AssignableParams.h"
 
 #include <gtest/gtest.h>
 

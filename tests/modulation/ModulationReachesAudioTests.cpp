@@ -1,7 +1,7 @@
 #include "ModulationTestSupport.h"
 
-#include "core/ParamIDs.h"
-#include "core/PluginProcessor.h"
+#include "vocabulary/ParamIDs.h"
+#include "plugin/PluginProcessor.h"
 #include "modulation/ModMatrix.h"
 
 #include <gtest/gtest.h>
@@ -54,12 +54,10 @@ TEST (ModulationReachesAudio, an_enabled_slot_moves_its_parameter_in_the_engine)
     setParam (modulated, ParamIDs::blend, 0.0f);
     setParam (modulated, ParamIDs::lfoParam (1, "Rate"), 2.0f);
     setParam (modulated, ParamIDs::lfoParam (1, "Depth"), 1.0f);
-    auto matrix = modulated.apvts.state.getOrCreateChildWithName (ModMatrix::treeType, nullptr);
-    matrix.setProperty (ModMatrix::keys (ParamIDs::blend, 1).enabled, true, nullptr);
-    matrix.setProperty (ModMatrix::keys (ParamIDs::blend, 1).depth, 1.0, nullptr);
+    ModMatrix::setSlot (modulated.apvts.state, ParamIDs::blend, 1, { true, 1.0f, ModDirection::up }, nullptr);
     EXPECT_GT (deviationFromDry (modulated), 0.05f);
 
     // Disabling the slot puts the dry path back.
-    matrix.setProperty (ModMatrix::keys (ParamIDs::blend, 1).enabled, false, nullptr);
+    ModMatrix::setSlotProperty (modulated.apvts.state, ParamIDs::blend, 1, ModMatrix::Field::enabled, false, nullptr);
     EXPECT_LT (deviationFromDry (modulated), 1.0e-6f);
 }

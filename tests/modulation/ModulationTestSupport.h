@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ParamIDs.h"
-#include "core/PluginProcessor.h"
+#include "vocabulary/ParamIDs.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -23,17 +23,7 @@ inline void setLfo (juce::AudioProcessorValueTreeState& apvts, int lfo, const ch
 // Writes one slot property the way the assignment popup does.
 inline void writeSlot (QuorvelAudioProcessor& p, const juce::String& paramID, int slot, bool enabled, double depth, int dir)
 {
-    auto matrix = p.apvts.state.getChildWithName (ModMatrix::treeType);
-    if (! matrix.isValid())
-    {
-        matrix = juce::ValueTree (ModMatrix::treeType);
-        p.apvts.state.appendChild (matrix, nullptr);
-    }
-
-    const auto& keys = ModMatrix::keys (paramID, slot);
-    matrix.setProperty (keys.enabled, enabled, &p.undoManager);
-    matrix.setProperty (keys.depth, depth, &p.undoManager);
-    matrix.setProperty (keys.dir, dir, &p.undoManager);
+    ModMatrix::setSlot (p.apvts.state, paramID, slot, { enabled, (float) depth, static_cast<ModDirection> (dir) }, &p.undoManager);
 }
 
 // A play head whose position each test sets directly.

@@ -72,7 +72,7 @@ TEST (ProcessorLfos, the_bridge_publishes_the_phase_before_lag_warps_it)
 
     const float displayPhase = 0.25f;
     EXPECT_EQ (publishedPhase (p, 1), displayPhase);
-    EXPECT_NEAR (p.lfoValues[0], LfoShapes::evaluate (LfoShapes::ramp, LfoShapes::warp (displayPhase, 1.0f), {}), 1.0e-6);
+    EXPECT_NEAR (p.modulation.lfoValues()[0], LfoShapes::evaluate (LfoShapes::ramp, LfoShapes::warp (displayPhase, 1.0f), {}), 1.0e-6);
     EXPECT_GT (std::abs (LfoShapes::warp (displayPhase, 1.0f) - displayPhase), 0.05f);
 }
 
@@ -97,6 +97,6 @@ TEST (ProcessorLfos, editing_the_random_steps_of_any_lfo_reaches_that_lfo_alone)
         processSilentBlock (p, hostBlock);
 
         for (int other = 1; other <= 4; ++other)
-            EXPECT_FLOAT_EQ (p.lfoValues[(size_t) (other - 1)], other <= lfo ? levels[other - 1] : 0.0f) << "lfo " << other;
+            EXPECT_FLOAT_EQ (p.modulation.lfoValues()[(size_t) (other - 1)], other <= lfo ? levels[other - 1] : 0.0f) << "lfo " << other;
     }
 }

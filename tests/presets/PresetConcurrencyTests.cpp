@@ -1,6 +1,6 @@
 // A host may restore its project on a thread of its own while the user saves, renames and
 // deletes presets on the message thread.
-#include "core/ParamIDs.h"
+#include "vocabulary/ParamIDs.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetTestSupport.h"
 #include "state/StateTestSupport.h"

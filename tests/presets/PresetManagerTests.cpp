@@ -1,4 +1,4 @@
-#include "core/ParamIDs.h"
+#include "vocabulary/ParamIDs.h"
 #include "presets/AtomicFileWriter.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetTestSupport.h"

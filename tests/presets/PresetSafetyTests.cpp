@@ -2,7 +2,7 @@
 // particular a file the scan could not read, which the list does not show.
 #include "RenderTool.h"
 
-#include "core/ParamIDs.h"
+#include "vocabulary/ParamIDs.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetTestSupport.h"
 #include "state/StateTestSupport.h"

@@ -1,4 +1,4 @@
-#include "core/ParamIDs.h"
+#include "vocabulary/ParamIDs.h"
 #include "presets/AppSettings.h"
 #include "presets/PresetManager.h"
 #include "state/StateTestSupport.h"

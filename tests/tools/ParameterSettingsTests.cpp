@@ -1,7 +1,7 @@
 #include "OfflineRender.h"
 #include "ParameterSettings.h"
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

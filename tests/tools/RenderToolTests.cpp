@@ -1,7 +1,7 @@
 #include "DemoSource.h"
 #include "RenderTool.h"
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "presets/PresetManager.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -19,7 +19,7 @@ struct EditorWindow : public ::testing::Test
 {
     StateTest::ScopedPresetDir dir;
     QuorvelAudioProcessor processor;
-    std::unique_ptr<QuorvelAudioProcessorEditor> editor = std::make_unique<QuorvelAudioProcessorEditor> (processor);
+    std::unique_ptr<QuorvelAudioProcessorEditor> editor = std::make_unique<QuorvelAudioProcessorEditor> (processor.editorContext());
     std::unique_ptr<RealWindow> window = std::make_unique<RealWindow> (*editor);
 
     void TearDown() override

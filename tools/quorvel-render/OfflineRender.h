@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <utility>
 
-// Drives any audio processor offline, block by block: the render tool, the tests and the
-// hosted-plug-in tests all use it, so they feed a processor the same way.
+// Drives any audio processor offline, block by block: the render tool, the benchmarks and the
+// tests all use it, so they feed a processor the same way.
 namespace OfflineRender
 {
 struct Stats
@@ -47,9 +47,5 @@ bool prepare (juce::AudioProcessor&, int inputChannels, double sampleRate, int b
 
 // Runs a prepared processor over the whole job. `completed` is false when writeOutput stopped it.
 Stats run (juce::AudioProcessor&, const Job&, bool& completed);
-
-// Prepares, then renders a whole buffer plus tailSamples of silence; returns the two output channels.
-juce::AudioBuffer<float> renderBuffer (juce::AudioProcessor&, const juce::AudioBuffer<float>& input,
-                                       double sampleRate, int blockSize, int tailSamples = 0);
 
 } // namespace OfflineRender

@@ -1,11 +1,11 @@
 #include "ParameterSettings.h"
 
-#include "modulation/AssignableParams.h"
+#include "vocabulary/AssignableParams.h"
 #include "modulation/ModMatrix.h"
 
 #include "RenderArguments.h"
 
-#include "core/ParamIDs.h"
+#include "vocabulary/ParamIDs.h"
 
 #include <cmath>
 
@@ -174,17 +174,7 @@ juce::String apply (juce::AudioProcessor& processor, const juce::String& paramet
 void writeModulationSlot (juce::ValueTree& state, const juce::String& parameterID, int lfo,
                           float depth, int direction, juce::UndoManager* undoManager)
 {
-    auto matrix = state.getChildWithName (ModMatrix::treeType);
-    if (! matrix.isValid())
-    {
-        matrix = juce::ValueTree (ModMatrix::treeType);
-        state.appendChild (matrix, nullptr);
-    }
-
-    const auto& keys = ModMatrix::keys (parameterID, lfo);
-    matrix.setProperty (keys.enabled, true, undoManager);
-    matrix.setProperty (keys.depth, (double) depth, undoManager);
-    matrix.setProperty (keys.dir, direction, undoManager);
+    ModMatrix::setSlot (state, parameterID, lfo, { true, depth, static_cast<ModDirection> (direction) }, undoManager);
 }
 
 const juce::StringArray& modulatableIDs()

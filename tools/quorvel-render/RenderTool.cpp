@@ -6,7 +6,7 @@
 #include "RenderArguments.h"
 #include "RenderPicture.h"
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -4,7 +4,7 @@
 // The preset folder (which also holds the settings file) is the one given, never the user's.
 // The processor runs a few blocks of silence first, so modulated controls show live LFO values.
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "editor/ModAssignPopup.h"
 #include "editor/ModAssignSquare.h"
 #include "editor/PluginEditor.h"
@@ -255,7 +255,7 @@ int run (const Arguments& args)
     processor.prepareToPlay (sampleRate, blockSize);
     runSomeBlocks (processor);
 
-    auto editor = std::make_unique<QuorvelAudioProcessorEditor> (processor);
+    auto editor = std::make_unique<QuorvelAudioProcessorEditor> (processor.editorContext());
 
     juce::Component* pages[] = { &editor->fxPage, &editor->modulationPage, &editor->presetsPage, &editor->settingsPage };
     const auto pageIndex = juce::StringArray { "fx", "modulation", "presets", "settings" }.indexOf (args.page);

@@ -8,6 +8,15 @@
 // assignable index that the engine caches and the modulation snapshot use.
 namespace AssignableParams
 {
+// Positions in all(), for code that needs one parameter's value by name at audio rate.
+enum class Row : int
+{
+    size, density, spray, regen, blend, reverse, feedbackMode, damp, drive, fall, contentionMode, level,
+    count
+};
+
+constexpr int count = (int) Row::count;
+
 struct Entry
 {
     juce::String id;

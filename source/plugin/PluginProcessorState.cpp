@@ -1,8 +1,8 @@
 // Host state blob, state loading and migration.
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
-#include "core/ParamIDs.h"
-#include "core/StateXml.h"
+#include "vocabulary/ParamIDs.h"
+#include "presets/StateXml.h"
 #include "presets/AppSettings.h"
 
 #include <cmath>
@@ -169,7 +169,7 @@ void QuorvelAudioProcessor::loadStateTree (const juce::ValueTree& tree, bool fro
     apvts.state.addListener (this);
     apvts.state.addListener (&presetManager);
 
-    refreshSnapshots();
+    modulation.refreshSnapshots();
 
     // Material recorded under the previous preset must not feed the new one.
     if (fromPreset && stfuOnLoad)

@@ -1,4 +1,4 @@
-#include "core/StateXml.h"
+#include "presets/StateXml.h"
 
 #include <cstring>
 

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "editor/EditorContext.h"
 #include "engine/BlockPipeline.h"
-#include "modulation/LfoEngine.h"
+#include "modulation/BlockModulation.h"
 #include "modulation/LfoPhaseBridge.h"
 #include "modulation/ModMatrix.h"
-#include "modulation/ModulationSnapshot.h"
-#include "modulation/RandomSteps.h"
 #include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -69,6 +68,9 @@ public:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
 
+    // What the editor is built on.
+    EditorContext editorContext() noexcept { return { *this, apvts, undoManager, presetManager, silenceRequest }; }
+
     //==============================================================================
     LfoPhaseBridge* getLfoPhaseBridge() override { return &lfoPhaseBridge; }
 
@@ -84,13 +86,12 @@ public:
     ModMatrix modMatrix { apvts };
     std::atomic<bool> silenceRequest { false };
 
-    ModulationSnapshot modSnapshot;
-    RandomStepsSnapshot randomStepsSnapshot;
-    LfoPhaseBridge lfoPhaseBridge;
 
-    // This block's LFO outputs and depths, set by stepLfos; audio thread only.
-    std::array<float, 4> lfoValues {};
-    std::array<float, 4> lfoDepths {};
+    // The LFOs and the modulation of one block; owns the audio thread's snapshots.
+    BlockModulation modulation { apvts, modMatrix };
+    ModulationSnapshot& modSnapshot { modulation.modSnapshot };
+    RandomStepsSnapshot& randomStepsSnapshot { modulation.randomStepsSnapshot };
+    LfoPhaseBridge& lfoPhaseBridge { modulation.lfoPhaseBridge };
 
 private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
@@ -100,28 +101,6 @@ private:
     void valueTreeParentChanged (juce::ValueTree&) override {}
 
     void migrateState();
-
-    // Rebuilds the audio thread's copies of the modulation slots and random steps from the tree.
-    void refreshSnapshots();
-
-    // Reads the transport, steps the four LFOs once for this block and publishes their phases.
-    void stepLfos (int numSamples) noexcept;
-    void cacheLfoParameters();
-
-    struct LfoParameterCache
-    {
-        std::atomic<float>* shape = nullptr;
-        std::atomic<float>* rate = nullptr;
-        std::atomic<float>* sync = nullptr;
-        std::atomic<float>* division = nullptr;
-        std::atomic<float>* depth = nullptr;
-        std::atomic<float>* phase = nullptr;
-        std::atomic<float>* chaos = nullptr;
-        std::atomic<float>* lag = nullptr;
-    };
-
-    std::array<LfoParameterCache, 4> lfoParameters {};
-    LfoEngine lfoEngine;
 
     int treeChangeCount = 0;
     int lastSeenChangeCount = 0;
@@ -134,22 +113,9 @@ public:
     const BlockPipeline& getPipeline() const noexcept { return pipeline; }
 
 private:
-    struct EngineParameter
-    {
-        std::atomic<float>* raw = nullptr;
-        juce::RangedAudioParameter* parameter = nullptr;
-        int assignableIndex = -1; // row in the modulation snapshot; -1 when not assignable
-    };
+    // Copies input 0 to outputs that have no input of their own (mono in, stereo out).
+    void spreadInputToOutputs (juce::AudioBuffer<float>& buffer) const noexcept;
 
-    // In the order the block reads them.
-    enum EngineParameterIndex { sizeParam, densityParam, sprayParam, regenParam, blendParam, levelParam, dampParam,
-                                driveParam, fallParam, reverseParam, contentionModeParam, feedbackModeParam,
-                                numEngineParams };
-
-    void cacheEngineParameters();
-    BlockParameters readEngineParameters() const noexcept;
-
-    std::array<EngineParameter, numEngineParams> engineParams {};
     std::atomic<float>* stfuRaw = nullptr;
     BlockPipeline pipeline;
 

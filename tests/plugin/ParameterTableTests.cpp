@@ -1,5 +1,5 @@
-#include "core/ParamIDs.h"
-#include "core/PluginProcessor.h"
+#include "vocabulary/ParamIDs.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

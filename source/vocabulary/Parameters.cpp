@@ -1,6 +1,6 @@
-#include "core/Parameters.h"
+#include "vocabulary/Parameters.h"
 
-#include "core/ParamIDs.h"
+#include "vocabulary/ParamIDs.h"
 
 namespace Parameters
 {

@@ -1,6 +1,6 @@
-#include "core/ParamIDs.h"
-#include "core/PluginProcessor.h"
-#include "modulation/AssignableParams.h"
+#include "vocabulary/ParamIDs.h"
+#include "plugin/PluginProcessor.h"
+#include "vocabulary/AssignableParams.h"
 #include "modulation/ModMatrix.h"
 #include "support/AllocationCounter.h"
 
@@ -218,15 +218,9 @@ TEST_F (ProcessorAudio, process_block_allocates_nothing_across_parameter_changes
     set (ParamIDs::density, 300.0f);
 
     // Every assignable parameter modulated by all four LFOs, one of them on random steps with chaos.
-    auto matrix = processor.apvts.state.getOrCreateChildWithName (ModMatrix::treeType, nullptr);
     for (const auto& entry : AssignableParams::all())
         for (int lfo = 1; lfo <= ModMatrix::numSlots; ++lfo)
-        {
-            const auto& keys = ModMatrix::keys (entry.id, lfo);
-            matrix.setProperty (keys.enabled, true, nullptr);
-            matrix.setProperty (keys.depth, 1.0, nullptr);
-            matrix.setProperty (keys.dir, (int) ModDirection::bipolar, nullptr);
-        }
+            ModMatrix::setSlot (processor.apvts.state, entry.id, lfo, { true, 1.0f, ModDirection::bipolar }, nullptr);
     set (ParamIDs::lfoParam (2, "Shape"), 4.0f);
     set (ParamIDs::lfoParam (2, "Chaos"), 1.0f);
     set (ParamIDs::lfoParam (3, "Sync"), 1.0f);
@@ -245,7 +239,7 @@ TEST_F (ProcessorAudio, process_block_allocates_nothing_across_parameter_changes
     {
         set (id, value);
         // A slot edit between blocks refreshes the audio thread's snapshot.
-        matrix.setProperty (ModMatrix::keys (id, 1).depth, 0.25, nullptr);
+        ModMatrix::setSlotProperty (processor.apvts.state, id, 1, ModMatrix::Field::depth, 0.25, nullptr);
         processor.silenceRequest = id == ParamIDs::damp;
         for (int b = 0; b < 3; ++b)
             ASSERT_EQ (processCounted(), 0u) << id;

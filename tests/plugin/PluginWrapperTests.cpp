@@ -1,7 +1,7 @@
 // Loads the built VST3 and LV2 bundles through JUCE's own hosting, so the real
 // format wrappers are exercised rather than the processor class alone.
 #include <gtest/gtest.h>
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

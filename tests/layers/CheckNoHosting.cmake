@@ -1,0 +1,36 @@
+# cmake -DBINARY=<plug-in bundle or library> -P CheckNoHosting.cmake
+# Fails when the shipped plug-in carries JUCE's plug-in hosting (format scanners, hosted
+# instances, lilv), which only the tests' own JUCE build should have.
+cmake_minimum_required(VERSION 3.22)
+if(NOT BINARY OR NOT EXISTS "${BINARY}")
+    message(FATAL_ERROR "usage: cmake -DBINARY=<plug-in bundle or library> -P CheckNoHosting.cmake")
+endif()
+
+if(IS_DIRECTORY "${BINARY}")
+    file(GLOB_RECURSE libraries "${BINARY}/*.so")
+else()
+    set(libraries "${BINARY}")
+endif()
+if(NOT libraries)
+    message(FATAL_ERROR "no shared library in ${BINARY}")
+endif()
+
+find_program(NM nm REQUIRED)
+foreach(library IN LISTS libraries)
+    execute_process(COMMAND "${NM}" -C "${library}" OUTPUT_VARIABLE symbols RESULT_VARIABLE result ERROR_QUIET)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "nm could not read ${library}")
+    endif()
+    # A stripped library would pass for the wrong reason.
+    if(NOT symbols MATCHES "QuorvelAudioProcessor")
+        message(FATAL_ERROR "${library} has no symbol table to check")
+    endif()
+    string(REGEX MATCHALL "juce::(VST3|LV2|AudioUnit|VST)Plugin(Format|Instance)::[A-Za-z_]+|lilv_[a-z_]+" hosting "${symbols}")
+    list(LENGTH hosting count)
+    if(count GREATER 0)
+        list(SUBLIST hosting 0 3 examples)
+        list(JOIN examples "\n  " shown)
+        message(FATAL_ERROR "${library} carries ${count} plug-in hosting symbols, e.g.\n  ${shown}")
+    endif()
+    message(STATUS "${library}: no plug-in hosting symbols")
+endforeach()
