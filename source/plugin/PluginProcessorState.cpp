@@ -81,10 +81,27 @@ void sanitiseIncoming (juce::ValueTree& state, juce::AudioProcessorValueTreeStat
 
 void QuorvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = apvts.copyState();
+    auto state = apvts.copyState();
 
     if (! state.isValid())
         return;
+
+    // XML cannot carry control characters other than tab and line ends: a preset file named
+    // with one would otherwise give a state that no restore accepts.
+    for (int i = 0; i < state.getNumProperties(); ++i)
+    {
+        const auto name = state.getPropertyName (i);
+        if (const auto& value = state[name]; value.isString())
+        {
+            const auto text = value.toString();
+            juce::String kept;
+            for (auto c : text)
+                if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+                    kept += c;
+            if (kept != text)
+                state.setProperty (name, kept, nullptr);
+        }
+    }
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);

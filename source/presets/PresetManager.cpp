@@ -91,7 +91,13 @@ juce::File PresetManager::fileFor (const juce::String& name) const
 
 juce::String PresetManager::legalName (const juce::String& typed)
 {
-    return juce::File::createLegalFileName (typed.trim()).trim();
+    // Control characters cannot be carried by the XML a saved state is read back from.
+    juce::String printable;
+    for (auto c : typed)
+        if (c >= 0x20 && c != 0x7f)
+            printable += c;
+
+    return juce::File::createLegalFileName (printable.trim()).trim();
 }
 
 juce::String PresetManager::firstFreeName (const juce::String& name, const std::function<bool (const juce::String&)>& isTaken)

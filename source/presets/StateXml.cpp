@@ -1,272 +1,284 @@
 #include "presets/StateXml.h"
 
+// Debian's expat is built with DTD support, but its header declares the billion-laughs limits
+// only to includers that say so.
+#ifndef XML_DTD
+ #define XML_DTD 1
+#endif
+#include <expat.h>
+
 #include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 namespace StateXml
 {
 namespace
 {
-bool isContinuationByte (unsigned char c) noexcept { return (c & 0xc0) == 0x80; }
-
-// Strict UTF-8 (no overlong forms, nothing above U+10FFFF). Surrogate code points are let
-// through: JUCE strings can hold them and its writer encodes them as three bytes.
-bool isValidUtf8 (const unsigned char* text, size_t numBytes) noexcept
+struct ParserDeleter
 {
-    size_t i = 0;
+    void operator() (XML_Parser parser) const noexcept { XML_ParserFree (parser); }
+};
 
-    while (i < numBytes)
+using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>;
+
+// Turns expat's events into the tree juce::XmlDocument builds from the same text: whitespace-only
+// text between elements dropped, text joined across comments, each CDATA section a text element
+// of its own, attributes in document order. With building off it only checks the limits.
+class TreeReader
+{
+public:
+    TreeReader (XML_Parser p, bool shouldBuild) : parser (p), building (shouldBuild)
     {
-        const auto lead = text[i];
+        XML_SetUserData (parser, this);
+        XML_SetElementHandler (parser, startElement, endElement);
+        XML_SetCharacterDataHandler (parser, characters);
+        XML_SetCdataSectionHandler (parser, startCdata, endCdata);
+        XML_SetProcessingInstructionHandler (parser, processingInstruction);
 
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
+        // No DTD is ever read: the first sign of one ends the parse, so no entity can be declared
+        // and nothing outside the text is loaded.
+        XML_SetStartDoctypeDeclHandler (parser, startDoctype);
+        XML_SetEntityDeclHandler (parser, entityDeclaration);
+        XML_SetExternalEntityRefHandler (parser, externalEntity);
+        XML_SetSkippedEntityHandler (parser, skippedEntity);
+        XML_SetParamEntityParsing (parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
-        size_t extra = 0;
-        uint32_t codePoint = 0;
-        uint32_t minimum = 0;
-
-        if (lead >= 0xc2 && lead <= 0xdf)      { extra = 1; codePoint = lead & 0x1fu; minimum = 0x80; }
-        else if (lead >= 0xe0 && lead <= 0xef) { extra = 2; codePoint = lead & 0x0fu; minimum = 0x800; }
-        else if (lead >= 0xf0 && lead <= 0xf4) { extra = 3; codePoint = lead & 0x07u; minimum = 0x10000; }
-        else return false;
-
-        if (numBytes - i - 1 < extra)
-            return false;
-
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            const auto next = text[i + k];
-
-            if (! isContinuationByte (next))
-                return false;
-
-            codePoint = (codePoint << 6) | (next & 0x3fu);
-        }
-
-        if (codePoint < minimum || codePoint > 0x10ffff)
-            return false;
-
-        i += extra + 1;
+       #if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 4)
+        XML_SetBillionLaughsAttackProtectionMaximumAmplification (parser, 100.0f);
+        XML_SetBillionLaughsAttackProtectionActivationThreshold (parser, maxTextBytes);
+       #endif
     }
 
-    return true;
-}
+    // True when expat read the text up to the end of its document element and no limit was hit.
+    bool read (const char* text, size_t numBytes)
+    {
+        const auto status = XML_Parse (parser, text, (int) numBytes, XML_TRUE);
 
-bool startsWith (const char* p, const char* end, const char* prefix) noexcept
+        if (refused || open.size() > 0 || ! rootClosed)
+            return false;
+
+        // Closing the document element stops the parser, so what follows is never read.
+        return status == XML_STATUS_OK || XML_GetErrorCode (parser) == XML_ERROR_ABORTED;
+    }
+
+    std::unique_ptr<juce::XmlElement> takeRoot() { return std::move (root); }
+
+private:
+    struct OpenElement
+    {
+        std::unique_ptr<juce::XmlElement> element;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+    };
+
+    XML_Parser parser;
+    const bool building;
+    bool refused = false;
+    bool rootClosed = false;
+    std::vector<OpenElement> open;
+    std::string pendingText;
+    std::unique_ptr<juce::XmlElement> root;
+
+    static TreeReader& of (void* userData) { return *static_cast<TreeReader*> (userData); }
+
+    void refuse() noexcept
+    {
+        refused = true;
+        XML_StopParser (parser, XML_FALSE);
+    }
+
+    // Exceptions must not unwind through expat's C frames.
+    template <typename Handler>
+    static void guarded (void* userData, Handler&& handler) noexcept
+    {
+        auto& reader = of (userData);
+
+        if (reader.refused)
+            return;
+
+        try
+        {
+            handler (reader);
+        }
+        catch (...)
+        {
+            reader.refuse();
+        }
+    }
+
+    void addChild (std::unique_ptr<juce::XmlElement> child)
+    {
+        if (building && ! open.empty())
+            open.back().children.push_back (std::move (child));
+    }
+
+    // JUCE keeps a run of text only when it holds more than whitespace.
+    void flushText()
+    {
+        if (pendingText.empty())
+            return;
+
+        if (building)
+        {
+            const auto content = juce::String::fromUTF8 (pendingText.data(), (int) pendingText.size());
+
+            if (content.containsNonWhitespaceChars())
+                addChild (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (content)));
+        }
+
+        pendingText.clear();
+    }
+
+    static void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char** attributes)
+    {
+        guarded (userData, [name, attributes] (TreeReader& reader)
+        {
+            reader.flushText();
+
+            if ((int) reader.open.size() >= maxDepth)
+                return reader.refuse();
+
+            int count = 0;
+
+            while (attributes[2 * count] != nullptr)
+                if (++count > maxAttributes)
+                    return reader.refuse();
+
+            std::unique_ptr<juce::XmlElement> element;
+
+            if (reader.building)
+            {
+                element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+
+                for (int i = 0; i < count; ++i)
+                    element->setAttribute (juce::Identifier (juce::String::fromUTF8 (attributes[2 * i])),
+                                           juce::String::fromUTF8 (attributes[2 * i + 1]));
+            }
+
+            reader.open.push_back ({ std::move (element), {} });
+        });
+    }
+
+    static void XMLCALL endElement (void* userData, const XML_Char*)
+    {
+        guarded (userData, [] (TreeReader& reader)
+        {
+            reader.flushText();
+
+            auto closed = std::move (reader.open.back());
+            reader.open.pop_back();
+
+            // Adding a child walks the ones before it; prepending in reverse does not.
+            if (reader.building)
+                for (auto it = closed.children.rbegin(); it != closed.children.rend(); ++it)
+                    closed.element->prependChildElement (it->release());
+
+            if (! reader.open.empty())
+            {
+                reader.addChild (std::move (closed.element));
+                return;
+            }
+
+            reader.root = std::move (closed.element);
+            reader.rootClosed = true;
+            XML_StopParser (reader.parser, XML_FALSE);
+        });
+    }
+
+    static void XMLCALL characters (void* userData, const XML_Char* s, int length)
+    {
+        guarded (userData, [s, length] (TreeReader& reader)
+        {
+            if (! reader.open.empty())
+                reader.pendingText.append (s, (size_t) length);
+        });
+    }
+
+    static void XMLCALL startCdata (void* userData)
+    {
+        guarded (userData, [] (TreeReader& reader)
+        {
+            reader.flushText();
+        });
+    }
+
+    // Kept even when empty or blank, as JUCE does.
+    static void XMLCALL endCdata (void* userData)
+    {
+        guarded (userData, [] (TreeReader& reader)
+        {
+            if (reader.building)
+                reader.addChild (std::unique_ptr<juce::XmlElement> (
+                    juce::XmlElement::createTextElement (juce::String::fromUTF8 (reader.pendingText.data(), (int) reader.pendingText.size()))));
+
+            reader.pendingText.clear();
+        });
+    }
+
+    // Before the document element JUCE skips them; inside it, its parser loops forever on one
+    // followed by text, and the settings file still goes through that parser.
+    static void XMLCALL processingInstruction (void* userData, const XML_Char*, const XML_Char*)
+    {
+        guarded (userData, [] (TreeReader& reader)
+        {
+            if (! reader.open.empty())
+                reader.refuse();
+        });
+    }
+
+    static void XMLCALL startDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        of (userData).refuse();
+    }
+
+    static void XMLCALL entityDeclaration (void* userData, const XML_Char*, int, const XML_Char*, int,
+                                           const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
+    {
+        of (userData).refuse();
+    }
+
+    static int XMLCALL externalEntity (XML_Parser p, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
+    {
+        // Called with the parser itself as its argument, not the user data.
+        of (XML_GetUserData (p)).refuse();
+        return XML_STATUS_ERROR;
+    }
+
+    static void XMLCALL skippedEntity (void* userData, const XML_Char*, int)
+    {
+        of (userData).refuse();
+    }
+
+    JUCE_DECLARE_NON_COPYABLE (TreeReader)
+};
+
+// Reads exactly numBytes; the tree only when asked for.
+bool read (const char* text, size_t numBytes, std::unique_ptr<juce::XmlElement>* tree)
 {
-    const auto length = std::strlen (prefix);
-    return (size_t) (end - p) >= length && std::memcmp (p, prefix, length) == 0;
-}
-
-bool startsWithIgnoringCase (const char* p, const char* end, const char* prefix) noexcept
-{
-    const auto length = std::strlen (prefix);
-
-    if ((size_t) (end - p) < length)
+    if (text == nullptr || numBytes == 0 || numBytes > maxTextBytes)
         return false;
 
-    for (size_t i = 0; i < length; ++i)
-        if (juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) p[i]) != (juce::juce_wchar) prefix[i])
-            return false;
-
-    return true;
-}
-
-// Position just past the first occurrence of marker at or after p, or nullptr.
-const char* skipPast (const char* p, const char* end, const char* marker) noexcept
-{
-    const auto length = std::strlen (marker);
-
-    for (; (size_t) (end - p) >= length; ++p)
-        if (std::memcmp (p, marker, length) == 0)
-            return p + length;
-
-    return nullptr;
-}
-
-bool isDigit (char c) noexcept    { return c >= '0' && c <= '9'; }
-bool isHexDigit (char c) noexcept { return juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) c) >= 0; }
-
-// Length of the entity reference at p (which points at '&'), or 0 when it is not one of the
-// forms JUCE both writes and parses without looking anything up. Anything else could make
-// JUCE's parser consume text differently from the depth scan below.
-size_t entityLength (const char* p, const char* end) noexcept
-{
-    for (auto* name : { "&amp;", "&quot;", "&apos;", "&lt;", "&gt;" })
-        if (startsWithIgnoringCase (p, end, name))
-            return std::strlen (name);
-
-    if (! startsWith (p, end, "&#"))
-        return 0;
-
-    const bool hex = end - p > 2 && (p[2] == 'x' || p[2] == 'X');
-    const auto* digits = p + (hex ? 3 : 2);
-    const size_t maxDigits = hex ? 8 : 12; // the most JUCE reads before it gives up
-    uint64_t value = 0;
-    size_t count = 0;
-
-    for (auto* q = digits; q < end; ++q)
+    // JUCE's parser lets blank lines come before the XML declaration; expat does not.
+    while (numBytes > 0 && (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n'))
     {
-        if (*q == ';')
-        {
-            if (count == 0 || value > 0x10ffff)
-                return 0;
-
-            return (size_t) (q - p) + 1;
-        }
-
-        if (++count > maxDigits || ! (hex ? isHexDigit (*q) : isDigit (*q)))
-            return 0;
-
-        value = hex ? value * 16 + (uint64_t) juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *q)
-                    : value * 10 + (uint64_t) (*q - '0');
+        ++text;
+        --numBytes;
     }
 
-    return 0;
-}
+    // The encoding is fixed to UTF-8 whatever the declaration says, as JUCE reads it.
+    Parser parser (XML_ParserCreate ("UTF-8"));
 
-// Follows the element structure the way JUCE's XmlDocument does and reports whether the
-// nesting stays within maxDepth. The scan may over-count (it never under-counts), and it
-// refuses constructs that JUCE would treat differently: DTDs, other '<!' forms, unusual entities.
-bool isShallowAndPlain (const char* p, const char* end) noexcept
-{
-    int depth = 0;
+    if (parser == nullptr)
+        return false;
 
-    while (p < end)
-    {
-        const auto c = *p;
+    TreeReader reader (parser.get(), tree != nullptr);
 
-        if (c == '&')
-        {
-            const auto length = entityLength (p, end);
+    if (! reader.read (text, numBytes))
+        return false;
 
-            if (length == 0)
-                return false;
-
-            p += length;
-            continue;
-        }
-
-        if (c != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        if (startsWith (p, end, "<!--"))
-        {
-            if ((p = skipPast (p + 4, end, "-->")) == nullptr)
-                return true; // unterminated: JUCE stops here too
-            continue;
-        }
-
-        if (startsWith (p, end, "<![CDATA["))
-        {
-            if ((p = skipPast (p + 9, end, "]]>")) == nullptr)
-                return true;
-            continue;
-        }
-
-        if (startsWith (p, end, "<?"))
-        {
-            if ((p = skipPast (p + 2, end, "?>")) == nullptr)
-                return true;
-            continue;
-        }
-
-        if (startsWith (p, end, "<!"))
-            return false; // DOCTYPE, ENTITY and the like
-
-        if (startsWith (p, end, "</"))
-        {
-            --depth;
-            if ((p = skipPast (p + 2, end, ">")) == nullptr)
-                return true;
-            continue;
-        }
-
-        // An opening tag: walk its attributes up to '>' or '/>'.
-        if (++depth > maxDepth)
-            return false;
-
-        ++p;
-
-        for (;;)
-        {
-            if (p >= end)
-                return true;
-
-            const auto t = *p;
-
-            if (t == '"' || t == '\'')
-            {
-                ++p;
-
-                while (p < end && *p != t)
-                {
-                    if (*p == '&')
-                    {
-                        const auto length = entityLength (p, end);
-
-                        if (length == 0)
-                            return false;
-
-                        p += length;
-                    }
-                    else
-                    {
-                        ++p;
-                    }
-                }
-
-                if (p >= end)
-                    return true;
-
-                ++p;
-                continue;
-            }
-
-            if (t == '/' && end - p > 1 && p[1] == '>')
-            {
-                --depth;
-                p += 2;
-                break;
-            }
-
-            if (t == '>')
-            {
-                ++p;
-                break;
-            }
-
-            if (t == '<')
-            {
-                if (startsWith (p, end, "<!--"))
-                {
-                    if ((p = skipPast (p + 4, end, "-->")) == nullptr)
-                        return true;
-                    continue;
-                }
-
-                if (startsWith (p, end, "<?"))
-                {
-                    if ((p = skipPast (p + 2, end, "?>")) == nullptr)
-                        return true;
-                    continue;
-                }
-
-                return false;
-            }
-
-            if (t == '&')
-                return false;
-
-            ++p;
-        }
-    }
+    if (tree != nullptr)
+        *tree = reader.takeRoot();
 
     return true;
 }
@@ -307,11 +319,7 @@ void textWithoutByteOrderMark (const juce::MemoryBlock& block, const char*& text
 
 bool isSafeToParse (const char* text, size_t numBytes)
 {
-    if (text == nullptr || numBytes > maxTextBytes)
-        return false;
-
-    return isValidUtf8 (reinterpret_cast<const unsigned char*> (text), numBytes)
-        && isShallowAndPlain (text, text + numBytes);
+    return read (text, numBytes, nullptr);
 }
 
 std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes)
@@ -320,13 +328,12 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes)
         return {};
 
     const auto* text = static_cast<const char*> (data);
-    const auto length = textLength (text, numBytes);
+    std::unique_ptr<juce::XmlElement> tree;
 
-    if (length == 0 || ! isSafeToParse (text, length))
+    if (! read (text, textLength (text, numBytes), &tree))
         return {};
 
-    // Validated above, so the explicit-length constructor cannot read past the end.
-    return juce::parseXML (juce::String::fromUTF8 (text, (int) length));
+    return tree;
 }
 
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)

@@ -169,6 +169,9 @@ TEST (PresetFiles, preset_names_never_lead_out_of_the_preset_folder)
         SCOPED_TRACE (name);
         EXPECT_EQ (p.presetManager.fileFor (name).getParentDirectory(), dir.folder);
     }
+
+    // Typed control characters go: a saved state could not carry them back.
+    EXPECT_EQ (PresetManager::legalName (juce::String ("Warm\x01 Pad\x7f\t")), "Warm Pad");
 }
 
 TEST (PresetFiles, a_hand_made_init_that_is_not_base_keeps_its_sound_and_serves_as_the_base)

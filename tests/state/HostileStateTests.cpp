@@ -1,4 +1,5 @@
 #include "vocabulary/ParamIDs.h"
+#include "presets/StateXml.h"
 #include "presets/AppSettings.h"
 #include "presets/PresetManager.h"
 #include "state/StateTestSupport.h"
@@ -115,6 +116,8 @@ TEST_F (HostileInput, rejected_host_blobs_leave_state_history_and_selection_alon
 
     const auto justTooDeep = "<PARAMETERS>" + repeated ("<a>", 40) + repeated ("</a>", 40) + "</PARAMETERS>";
 
+    const auto oneTooDeep = "<PARAMETERS>" + repeated ("<a>", StateXml::maxDepth) + repeated ("</a>", StateXml::maxDepth) + "</PARAMETERS>";
+
     const auto huge = "<PARAMETERS junk=\"" + juce::String::repeatedString ("x", 2 << 20) + "\"/>";
 
     const auto manyChildren = blobFromText ("<PARAMETERS>" + repeated ("<PARAM id=\"drive\" value=\"0.9\"/>", 200000)
@@ -146,6 +149,11 @@ TEST_F (HostileInput, rejected_host_blobs_leave_state_history_and_selection_alon
         { "external entity", blobFromText ("<!DOCTYPE PARAMETERS [<!ENTITY e SYSTEM \"/etc/passwd\">]>"
                                            "<PARAMETERS currentPreset=\"&e;\"/>") },
         { "entity that injects elements", blobFromText ("<PARAMETERS>&<PARAM id=\"drive\" value=\"0.9\"/;</PARAMETERS>") },
+        { "internal entity", blobFromText ("<!DOCTYPE PARAMETERS [<!ENTITY e \"Beta\">]><PARAMETERS currentPreset=\"&e;\"/>") },
+        { "DTD with an internal subset", blobFromText ("<!DOCTYPE PARAMETERS [<!ELEMENT PARAMETERS ANY>]>" + juce::String (validState)) },
+        { "one level too deep", blobFromText (oneTooDeep) },
+        { "processing instruction followed by text", blobFromText ("<PARAMETERS currentPreset=\"Alpha\"><?x?>text"
+                                                                   "<PARAM id=\"drive\" value=\"0.9\"/></PARAMETERS>") },
         { "random bytes", randomBlob (1, 300, false) },
         { "random bytes behind a valid header", randomBlob (2, 300, true) },
         { "more random bytes behind a valid header", randomBlob (3, 5000, true) },
@@ -184,6 +192,8 @@ TEST_F (HostileInput, unreadable_preset_files_are_skipped_by_the_scan_and_left_o
         { "root with only text", "<QUORVEL_PRESET base=\"1\">some text</QUORVEL_PRESET>" },
         { "deeply nested", deep },
         { "external entity", "<!DOCTYPE x [<!ENTITY e SYSTEM \"/etc/passwd\">]><QUORVEL_PRESET base=\"1\"><PARAMETERS a=\"&e;\"/></QUORVEL_PRESET>" },
+        { "internal entity", "<!DOCTYPE x [<!ENTITY e \"1\">]><QUORVEL_PRESET base=\"&e;\"><PARAMETERS/></QUORVEL_PRESET>" },
+        { "processing instruction followed by text", "<QUORVEL_PRESET base=\"1\"><?x?>text<PARAMETERS/></QUORVEL_PRESET>" },
     };
 
     for (const auto& [name, text] : cases)
@@ -219,6 +229,8 @@ TEST_F (HostileInput, a_malformed_settings_file_reads_as_defaults_and_is_replace
         { "garbage values", "<PROPERTIES><VALUE name=\"windowSizeGlobal\" val=\"nan\"/><VALUE name=\"stfuOnLoadGlobal\" val=\"maybe\"/></PROPERTIES>" },
         { "deeply nested", deep },
         { "external entity", "<!DOCTYPE x [<!ENTITY e SYSTEM \"/etc/passwd\">]><PROPERTIES><VALUE name=\"windowSizeGlobal\" val=\"&e;\"/></PROPERTIES>" },
+        { "internal entity", "<!DOCTYPE x [<!ENTITY e \"150\">]><PROPERTIES><VALUE name=\"windowSizeGlobal\" val=\"&e;\"/></PROPERTIES>" },
+        { "processing instruction followed by text", "<PROPERTIES><?x?>text<VALUE name=\"windowSizeGlobal\" val=\"150\"/></PROPERTIES>" },
     };
 
     const auto settings = AppSettings::settingsFile();

@@ -286,3 +286,18 @@ TEST (StateLoading, only_preset_loads_clear_the_memory_and_only_when_the_setting
     restore (p, blob);
     EXPECT_FALSE (p.silenceRequest.load());
 }
+
+TEST (StateBlob, a_preset_name_with_control_characters_still_gives_a_state_that_restores)
+{
+    QuorvelAudioProcessor source;
+    source.apvts.getParameter ("regen")->setValueNotifyingHost (0.9f);
+    source.apvts.state.setProperty ("currentPreset", juce::String ("Dust\x01 \x1f" "Cloud"), nullptr);
+
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+
+    QuorvelAudioProcessor restored;
+    restore (restored, blob);
+    EXPECT_FLOAT_EQ (restored.apvts.getParameter ("regen")->getValue(), 0.9f);
+    EXPECT_EQ (restored.apvts.state["currentPreset"].toString(), "Dust Cloud");
+}
