@@ -61,7 +61,7 @@ TEST (CommandLine, each_argument_list_gives_the_values_or_the_first_error)
     const Case cases[] = {
         // Values, as the next argument or inline, reach the handlers in order.
         { { "-o", "a.wav" }, "", "out=a.wav" },
-        { { "--out=a=b", "x.wav", "-", "y=z" }, "", "out=a=b file=x.wav file=- file=y=z" },
+        { { "--out=a=b", "x.wav", "-", "y=z", "" }, "", "out=a=b file=x.wav file=- file=y=z file=" },
         { { "-o", "a", "--tag", "x", "--tag=y", "--tag", "" }, "", "out=a tag=x tag=y tag=" },
         { { "-o", "a", "--tag", "-o" }, "", "out=a tag=-o" },
         { { "-o", "a", "--level", "1", "--level=2", "--quiet" }, "", "out=a level=1 level=2 quiet" },
@@ -120,6 +120,7 @@ TEST (CommandLine, a_tool_words_the_shared_errors_its_own_way)
     const ErrorCase cases[] = {
         // Without a positional handler, a plain argument is unknown too.
         { { "-p", "fx", "stray" }, "unknown argument \"stray\"" },
+        { { "-p", "fx", "" }, "unknown argument \"\"" },
         { { "-p", "fx", "--colour=red" }, "unknown argument \"--colour\"" },
         { { "-p" }, "-p needs a value" },
         { { "--size", "1" }, "--page is required" },

@@ -61,6 +61,12 @@ std::string entry (const std::string& names, const std::string& valueName, const
 }
 } // namespace
 
+bool CommandLine::Option::isNamed (const std::string& argument) const
+{
+    // An option without a short form must not answer to an empty argument.
+    return argument == name || (! shortName.empty() && argument == shortName);
+}
+
 CommandLine::Option& CommandLine::Option::alias (std::string shortForm)
 {
     shortName = std::move (shortForm);
@@ -169,7 +175,7 @@ CommandLine::Result CommandLine::parse (const std::vector<std::string>& args) co
         }
 
         size_t index = 0;
-        while (index < options.size() && options[index].name != argument && options[index].shortName != argument)
+        while (index < options.size() && ! options[index].isNamed (argument))
             ++index;
 
         if (index == options.size())

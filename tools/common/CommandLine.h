@@ -49,6 +49,8 @@ public:
         Option& once (std::string error = {});
         Option& require (std::string error = {});
         Option& alone();
+
+        bool isNamed (const std::string& argument) const;
     };
 
     // Error texts; "{}" stands for the option (or argument) as given.
