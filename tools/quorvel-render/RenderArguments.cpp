@@ -1,14 +1,10 @@
 #include "RenderArguments.h"
 
-#include "CommandLine.h"
+#include "CommandLineJuce.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
-#include <string>
-#include <utility>
-#include <vector>
 
 namespace RenderArguments
 {
@@ -64,19 +60,9 @@ struct Reading
     bool sourceOptionGiven = false;
 };
 
-juce::String fromStd (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.data(), (int) text.size());
-}
-
-// The parser's strings are UTF-8; the checks below work on juce::String.
-CommandLine::Handler handler (std::function<juce::String (const juce::String& value)> check)
-{
-    return [check = std::move (check)] (const std::string& value) { return check (fromStd (value)).toStdString(); };
-}
-
 CommandLine makeCommandLine (Reading& r)
 {
+    using CommandLineJuce::handler;
     auto& o = r.options;
     CommandLine commandLine ("quorvel-render");
     commandLine.synopsis = "[INPUT] -o OUTPUT.wav [options]";
@@ -278,11 +264,11 @@ juce::String usage()
     Reading reading { options, nowhere };
     const auto commandLine = makeCommandLine (reading);
 
-    return fromStd (commandLine.usageLine()) + "\n"
+    return CommandLineJuce::fromUtf8 (commandLine.usageLine()) + "\n"
            "Runs the Quorvel effect offline on INPUT (WAV, AIFF or FLAC) and writes a WAV at the input's rate.\n"
            "Without INPUT a built-in source (plucks and a few drum hits) is rendered.\n"
            "\n"
-           + fromStd (commandLine.optionList());
+           + CommandLineJuce::fromUtf8 (commandLine.optionList());
 }
 
 Result parse (const juce::StringArray& args, const juce::File& workingDirectory)
@@ -291,14 +277,10 @@ Result parse (const juce::StringArray& args, const juce::File& workingDirectory)
     auto& o = result.options;
     Reading reading { o, workingDirectory };
 
-    std::vector<std::string> arguments;
-    for (const auto& arg : args)
-        arguments.push_back (arg.toStdString());
-
-    const auto parsed = makeCommandLine (reading).parse (arguments);
+    const auto parsed = makeCommandLine (reading).parse (CommandLineJuce::toUtf8 (args));
     if (! parsed.ok())
     {
-        result.error = fromStd (parsed.error);
+        result.error = CommandLineJuce::fromUtf8 (parsed.error);
         return result;
     }
 
