@@ -53,7 +53,7 @@ public:
         bool isNamed (const std::string& argument) const;
     };
 
-    // Error texts; "{}" stands for the option (or argument) as given.
+    // Error texts; "{}" stands for the argument as given, or for a missing required option, its name.
     struct Messages
     {
         std::string unknown = "unknown option '{}' (see --help)";
