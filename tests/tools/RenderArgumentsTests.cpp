@@ -115,6 +115,7 @@ TEST (RenderArguments, bad_command_lines_get_one_line_naming_the_fault)
         { { "-o", "o.wav", "a.wav", "b.wav" }, "more than one input" },
         { { "-o", "o.wav", "--frobnicate" }, "unknown option '--frobnicate'" },
         { { "-o", "o.wav", "-x" }, "unknown option '-x'" },
+        { { "-o", "o.wav", "--quiet=no" }, "option --quiet takes no value" },
         { { "-o", "o.wav", "--set" }, "needs a value" },
         { { "-o", "o.wav", "--set", "regen" }, "expected ID=VALUE" },
         { { "-o", "o.wav", "--set", "=0.5" }, "expected ID=VALUE" },

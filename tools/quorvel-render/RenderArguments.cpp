@@ -1,5 +1,7 @@
 #include "RenderArguments.h"
 
+#include "CommandLineJuce.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -47,6 +49,153 @@ std::optional<int> parseDirection (const juce::String& text)
     if (t == "down" || t == "1") return 1;
     if (t == "bipolar" || t == "2") return 2;
     return std::nullopt;
+}
+
+// The options' checks share this while one command line is read.
+struct Reading
+{
+    Options& options;
+    const juce::File& workingDirectory;
+    bool haveInput = false;
+    bool sourceOptionGiven = false;
+};
+
+CommandLine makeCommandLine (Reading& r)
+{
+    using CommandLineJuce::handler;
+    auto& o = r.options;
+    CommandLine commandLine ("quorvel-render");
+    commandLine.synopsis = "[INPUT] -o OUTPUT.wav [options]";
+
+    commandLine.value ("--output", "FILE", "the WAV to write (never the input)", handler ([&r] (const juce::String& v)
+    {
+        r.options.output = r.workingDirectory.getChildFile (v);
+        return juce::String();
+    }))
+        .alias ("-o")
+        .notBlank()
+        .once ("only one output may be given")
+        .require ("no output given: use -o OUTPUT.wav (see --help)");
+
+    commandLine.value ("--set", "ID=VALUE",
+                       "set a parameter, in its units (size=500, regen=0.8) or as its\n"
+                       "text (contentionMode=fold, lfo1Div=1/8, regen=80%); repeatable",
+                       handler ([&o] (const juce::String& v)
+    {
+        const auto id = v.upToFirstOccurrenceOf ("=", false, false).trim();
+        const auto text = v.fromFirstOccurrenceOf ("=", false, false).trim();
+        if (! v.contains ("=") || id.isEmpty() || text.isEmpty())
+            return "bad --set " + quoted (v) + ": expected ID=VALUE, e.g. --set regen=0.8";
+        o.settings.push_back ({ id, text });
+        return juce::String();
+    }))
+        .each();
+
+    commandLine.value ("--mod", "ID:LFO[:DEPTH[:DIR]]",
+                       "modulate a parameter by LFO 1-4, depth 0-1 (0.5), DIR up, down\n"
+                       "or bipolar (up); repeatable",
+                       handler ([&o] (const juce::String& v)
+    {
+        juce::String error;
+        if (const auto m = parseModulation (v, error))
+            o.modulations.push_back (*m);
+        return error;
+    }))
+        .each();
+
+    commandLine.value ("--tail", "SECONDS", "render this long after the input ends (5, at most 600)", handler ([&o] (const juce::String& v)
+    {
+        const auto seconds = parseNumber (v);
+        if (! seconds || *seconds < 0.0 || *seconds > maxTailSeconds)
+            return "bad --tail " + quoted (v) + ": expected seconds from 0 to " + juce::String (maxTailSeconds, 0);
+        o.tailSeconds = *seconds;
+        return juce::String();
+    }));
+
+    commandLine.value ("--block", "N", "block size in samples (512, 1 to 65536)", handler ([&o] (const juce::String& v)
+    {
+        const auto n = parseInteger (v);
+        if (! n || *n < 1 || *n > maxBlockSize)
+            return "bad --block " + quoted (v) + ": expected a whole number of samples from 1 to " + juce::String (maxBlockSize);
+        o.blockSize = *n;
+        return juce::String();
+    }));
+
+    commandLine.value ("--seed", "N", "seed of the grain generator, for repeatable renders", handler ([&o] (const juce::String& v)
+    {
+        const auto seed = parseInt64 (v);
+        if (! seed)
+            return "bad --seed " + quoted (v) + ": expected a whole number";
+        o.seed = *seed;
+        return juce::String();
+    }));
+
+    commandLine.value ("--png", "FILE", "also draw input and output (waveform and spectrogram) as a PNG", handler ([&r] (const juce::String& v)
+    {
+        r.options.png = r.workingDirectory.getChildFile (v);
+        return juce::String();
+    }))
+        .notBlank();
+
+    commandLine.value ("--rate", "HZ", "sample rate of the built-in source (48000)", handler ([&r] (const juce::String& v)
+    {
+        const auto rate = parseNumber (v);
+        if (! rate || *rate < minRate || *rate > maxRate)
+            return "bad --rate " + quoted (v) + ": expected a sample rate from 8000 to 384000 Hz";
+        r.options.sourceRate = *rate;
+        r.sourceOptionGiven = true;
+        return juce::String();
+    }));
+
+    commandLine.value ("--length", "SECONDS", "length of the built-in source (8)", handler ([&r] (const juce::String& v)
+    {
+        const auto seconds = parseNumber (v);
+        if (! seconds || *seconds < minSourceSeconds || *seconds > maxSourceSeconds)
+            return "bad --length " + quoted (v) + ": expected seconds from 0.1 to 600";
+        r.options.sourceSeconds = *seconds;
+        r.sourceOptionGiven = true;
+        return juce::String();
+    }));
+
+    commandLine.value ("--bits", "16|24|32", "bits per sample of the output (24; 32 is float)", handler ([&o] (const juce::String& v)
+    {
+        const auto bits = parseInteger (v);
+        if (! bits || (*bits != 16 && *bits != 24 && *bits != 32))
+            return "bad --bits " + quoted (v) + ": expected 16, 24 or 32";
+        o.bitDepth = *bits;
+        return juce::String();
+    }));
+
+    commandLine.flag ("--quiet", "no progress and no summary", [&o] { o.quiet = true; });
+
+    commandLine.value ("--preset", "NAME_OR_FILE",
+                       "load a preset (a name from the preset folder, or a .quorvel file)\n"
+                       "before the --set and --mod options are applied",
+                       handler ([&r] (const juce::String& v)
+    {
+        // A file given relative to the working directory is made absolute here; a bare name stays a name.
+        const auto asFile = r.workingDirectory.getChildFile (v.trim());
+        r.options.preset = asFile.existsAsFile() ? asFile.getFullPathName() : v.trim();
+        return juce::String();
+    }))
+        .notBlank()
+        .once ("only one preset may be given");
+
+    commandLine.flag ("--list-presets", "list the presets of the preset folder and exit", [&o] { o.listPresets = true; }).alone();
+    commandLine.flag ("--list-params", "list the parameters with their ranges and exit", [&o] { o.listParameters = true; }).alone();
+
+    commandLine.positional (handler ([&r] (const juce::String& arg)
+    {
+        if (r.haveInput)
+            return "more than one input given: " + quoted (r.options.input.getFullPathName()) + " and " + quoted (arg);
+        if (arg.trim().isEmpty())
+            return juce::String ("empty input file name");
+        r.options.input = r.workingDirectory.getChildFile (arg);
+        r.haveInput = true;
+        return juce::String();
+    }));
+
+    return commandLine;
 }
 } // namespace
 
@@ -110,36 +259,34 @@ std::optional<double> parseNumber (const juce::String& text)
 
 juce::String usage()
 {
-    return "usage: quorvel-render [INPUT] -o OUTPUT.wav [options]\n"
+    Options options;
+    const juce::File nowhere;
+    Reading reading { options, nowhere };
+    const auto commandLine = makeCommandLine (reading);
+
+    return CommandLineJuce::fromUtf8 (commandLine.usageLine()) + "\n"
            "Runs the Quorvel effect offline on INPUT (WAV, AIFF or FLAC) and writes a WAV at the input's rate.\n"
            "Without INPUT a built-in source (plucks and a few drum hits) is rendered.\n"
            "\n"
-           "  -o, --output FILE      the WAV to write (never the input)\n"
-           "  --set ID=VALUE         set a parameter, in its units (size=500, regen=0.8) or as its\n"
-           "                         text (contentionMode=fold, lfo1Div=1/8, regen=80%); repeatable\n"
-           "  --mod ID:LFO[:DEPTH[:DIR]]\n"
-           "                         modulate a parameter by LFO 1-4, depth 0-1 (0.5), DIR up, down\n"
-           "                         or bipolar (up); repeatable\n"
-           "  --tail SECONDS         render this long after the input ends (5, at most 600)\n"
-           "  --block N              block size in samples (512, 1 to 65536)\n"
-           "  --seed N               seed of the grain generator, for repeatable renders\n"
-           "  --png FILE             also draw input and output (waveform and spectrogram) as a PNG\n"
-           "  --rate HZ              sample rate of the built-in source (48000)\n"
-           "  --length SECONDS       length of the built-in source (8)\n"
-           "  --bits 16|24|32        bits per sample of the output (24; 32 is float)\n"
-           "  --quiet                no progress and no summary\n"
-           "  --preset NAME_OR_FILE  load a preset (a name from the preset folder, or a .quorvel file)\n"
-           "                         before the --set and --mod options are applied\n"
-           "  --list-presets         list the presets of the preset folder and exit\n"
-           "  --list-params          list the parameters with their ranges and exit\n"
-           "  -h, --help             show this and exit\n";
+           + CommandLineJuce::fromUtf8 (commandLine.optionList());
 }
 
 Result parse (const juce::StringArray& args, const juce::File& workingDirectory)
 {
     Result result;
     auto& o = result.options;
-    bool haveOutput = false, haveInput = false, sourceOptionGiven = false;
+    Reading reading { o, workingDirectory };
+
+    const auto parsed = makeCommandLine (reading).parse (CommandLineJuce::toUtf8 (args));
+    if (! parsed.ok())
+    {
+        result.error = CommandLineJuce::fromUtf8 (parsed.error);
+        return result;
+    }
+
+    o.help = parsed.help;
+    if (o.help || o.listParameters || o.listPresets)
+        return result;
 
     auto fail = [&result] (const juce::String& message)
     {
@@ -147,180 +294,7 @@ Result parse (const juce::StringArray& args, const juce::File& workingDirectory)
         return result;
     };
 
-    for (int i = 0; i < args.size(); ++i)
-    {
-        auto arg = args[i];
-        juce::String value;
-        bool hasInlineValue = false;
-
-        if (arg.startsWith ("--") && arg.contains ("="))
-        {
-            value = arg.fromFirstOccurrenceOf ("=", false, false);
-            arg = arg.upToFirstOccurrenceOf ("=", false, false);
-            hasInlineValue = true;
-        }
-
-        // Fetches the option's value, inline (--tail=3) or as the next argument.
-        auto takeValue = [&] () -> std::optional<juce::String>
-        {
-            if (hasInlineValue)
-                return value;
-            if (i + 1 >= args.size())
-                return std::nullopt;
-            return args[++i];
-        };
-
-        auto missing = [&] { return fail ("option " + arg + " needs a value (see --help)"); };
-
-        if (arg == "-h" || arg == "--help")
-        {
-            o.help = true;
-        }
-        else if (arg == "--quiet")
-        {
-            o.quiet = true;
-        }
-        else if (arg == "--list-params")
-        {
-            o.listParameters = true;
-        }
-        else if (arg == "--list-presets")
-        {
-            o.listPresets = true;
-        }
-        else if (arg == "--preset")
-        {
-            const auto v = takeValue();
-            if (! v || v->trim().isEmpty())
-                return missing();
-            if (o.preset.isNotEmpty())
-                return fail ("only one preset may be given");
-            // A file given relative to the working directory is made absolute here; a bare name stays a name.
-            const auto asFile = workingDirectory.getChildFile (v->trim());
-            o.preset = asFile.existsAsFile() ? asFile.getFullPathName() : v->trim();
-        }
-        else if (arg == "-o" || arg == "--output")
-        {
-            const auto v = takeValue();
-            if (! v || v->trim().isEmpty())
-                return missing();
-            if (haveOutput)
-                return fail ("only one output may be given");
-            o.output = workingDirectory.getChildFile (*v);
-            haveOutput = true;
-        }
-        else if (arg == "--png")
-        {
-            const auto v = takeValue();
-            if (! v || v->trim().isEmpty())
-                return missing();
-            o.png = workingDirectory.getChildFile (*v);
-        }
-        else if (arg == "--set")
-        {
-            const auto v = takeValue();
-            if (! v)
-                return missing();
-            const auto id = v->upToFirstOccurrenceOf ("=", false, false).trim();
-            if (! v->contains ("=") || id.isEmpty() || v->fromFirstOccurrenceOf ("=", false, false).trim().isEmpty())
-                return fail ("bad --set " + quoted (*v) + ": expected ID=VALUE, e.g. --set regen=0.8");
-            o.settings.push_back ({ id, v->fromFirstOccurrenceOf ("=", false, false).trim() });
-        }
-        else if (arg == "--mod")
-        {
-            const auto v = takeValue();
-            if (! v)
-                return missing();
-            juce::String error;
-            const auto m = parseModulation (*v, error);
-            if (! m)
-                return fail (error);
-            o.modulations.push_back (*m);
-        }
-        else if (arg == "--tail")
-        {
-            const auto v = takeValue();
-            if (! v)
-                return missing();
-            const auto seconds = parseNumber (*v);
-            if (! seconds || *seconds < 0.0 || *seconds > maxTailSeconds)
-                return fail ("bad --tail " + quoted (*v) + ": expected seconds from 0 to " + juce::String (maxTailSeconds, 0));
-            o.tailSeconds = *seconds;
-        }
-        else if (arg == "--block")
-        {
-            const auto v = takeValue();
-            if (! v)
-                return missing();
-            const auto n = parseInteger (*v);
-            if (! n || *n < 1 || *n > maxBlockSize)
-                return fail ("bad --block " + quoted (*v) + ": expected a whole number of samples from 1 to " + juce::String (maxBlockSize));
-            o.blockSize = *n;
-        }
-        else if (arg == "--seed")
-        {
-            const auto v = takeValue();
-            if (! v)
-                return missing();
-            const auto seed = parseInt64 (*v);
-            if (! seed)
-                return fail ("bad --seed " + quoted (*v) + ": expected a whole number");
-            o.seed = *seed;
-        }
-        else if (arg == "--rate")
-        {
-            const auto v = takeValue();
-            if (! v)
-                return missing();
-            const auto rate = parseNumber (*v);
-            if (! rate || *rate < minRate || *rate > maxRate)
-                return fail ("bad --rate " + quoted (*v) + ": expected a sample rate from 8000 to 384000 Hz");
-            o.sourceRate = *rate;
-            sourceOptionGiven = true;
-        }
-        else if (arg == "--length")
-        {
-            const auto v = takeValue();
-            if (! v)
-                return missing();
-            const auto seconds = parseNumber (*v);
-            if (! seconds || *seconds < minSourceSeconds || *seconds > maxSourceSeconds)
-                return fail ("bad --length " + quoted (*v) + ": expected seconds from 0.1 to 600");
-            o.sourceSeconds = *seconds;
-            sourceOptionGiven = true;
-        }
-        else if (arg == "--bits")
-        {
-            const auto v = takeValue();
-            if (! v)
-                return missing();
-            const auto bits = parseInteger (*v);
-            if (! bits || (*bits != 16 && *bits != 24 && *bits != 32))
-                return fail ("bad --bits " + quoted (*v) + ": expected 16, 24 or 32");
-            o.bitDepth = *bits;
-        }
-        else if (arg.startsWith ("-") && arg.length() > 1)
-        {
-            return fail ("unknown option " + quoted (arg) + " (see --help)");
-        }
-        else
-        {
-            if (haveInput)
-                return fail ("more than one input given: " + quoted (o.input.getFullPathName()) + " and " + quoted (arg));
-            if (arg.trim().isEmpty())
-                return fail ("empty input file name");
-            o.input = workingDirectory.getChildFile (arg);
-            haveInput = true;
-        }
-    }
-
-    if (o.help || o.listParameters || o.listPresets)
-        return result;
-
-    if (! haveOutput)
-        return fail ("no output given: use -o OUTPUT.wav (see --help)");
-
-    if (haveInput && sourceOptionGiven)
+    if (reading.haveInput && reading.sourceOptionGiven)
         return fail ("--rate and --length are for the built-in source; an input file keeps its own");
 
     if (! o.output.hasFileExtension ("wav"))

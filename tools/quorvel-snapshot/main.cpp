@@ -9,6 +9,7 @@
 #include "editor/ModAssignSquare.h"
 #include "editor/PluginEditor.h"
 
+#include "CommandLineJuce.h"
 #include "ParameterSettings.h"
 #include "RenderArguments.h"
 
@@ -18,6 +19,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
@@ -45,9 +47,6 @@ struct Arguments
     int lfo = 0;        // the modulation page's tab, 1..4; 0 leaves it as it opens
 };
 
-const char* const usage = "usage: quorvel-snapshot --page fx|modulation|presets|settings --presets DIR --output FILE.png"
-                          " [--scale 50..300] [--set ID=VALUE]... [--mod ID:LFO[:DEPTH[:DIR]]]... [--popup ID] [--lfo 1..4]";
-
 // Enough blocks for every LFO to publish a phase and the smoothers to settle.
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
@@ -56,83 +55,98 @@ constexpr int blocksBeforeRendering = 8;
 // Long enough for the pages' 33 ms and 100 ms polls to run at least once.
 constexpr double messageLoopMs = 250.0;
 
-// Fills args from the command line; returns an error message, empty when they are usable.
-juce::String parse (const juce::StringArray& argv, Arguments& args)
+// The options, each checking its value and storing it in args.
+CommandLine makeCommandLine (Arguments& args)
 {
-    for (int i = 0; i < argv.size(); ++i)
+    using CommandLineJuce::handler;
+    CommandLine commandLine ("quorvel-snapshot");
+    commandLine.messages.unknown = "unknown argument \"{}\"";
+    commandLine.messages.missingValue = "{} needs a value";
+    commandLine.messages.unexpectedValue = "{} takes no value";
+    commandLine.messages.required = "{} is required";
+
+    commandLine.value ("--page", "fx|modulation|presets|settings", {}, handler ([&args] (const juce::String& value)
     {
-        const auto& option = argv[i];
-        if (! juce::StringArray { "--page", "--presets", "--output", "--scale", "--set", "--mod", "--popup", "--lfo" }.contains (option))
-            return "unknown argument \"" + option + "\"";
+        if (! juce::StringArray { "fx", "modulation", "presets", "settings" }.contains (value))
+            return "--page must be fx, modulation, presets or settings, not \"" + value + "\"";
+        args.page = value;
+        return juce::String();
+    }))
+        .require();
 
-        if (i + 1 >= argv.size())
-            return option + " needs a value";
+    commandLine.value ("--presets", "DIR", {}, handler ([&args] (const juce::String& value)
+    {
+        if (value.isEmpty())
+            return juce::String ("--presets needs a folder");
+        args.presets = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        return juce::String();
+    }))
+        .require();
 
-        const auto value = argv[++i];
+    commandLine.value ("--output", "FILE.png", {}, handler ([&args] (const juce::String& value)
+    {
+        if (value.isEmpty())
+            return juce::String ("--output needs a file name");
+        args.output = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        return juce::String();
+    }))
+        .require();
 
-        if (option == "--page")
-        {
-            if (! juce::StringArray { "fx", "modulation", "presets", "settings" }.contains (value))
-                return "--page must be fx, modulation, presets or settings, not \"" + value + "\"";
-            args.page = value;
-        }
-        else if (option == "--presets")
-        {
-            if (value.isEmpty())
-                return "--presets needs a folder";
-            args.presets = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-        }
-        else if (option == "--output")
-        {
-            if (value.isEmpty())
-                return "--output needs a file name";
-            args.output = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-        }
-        else if (option == "--set")
-        {
-            const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
-            const auto text = value.fromFirstOccurrenceOf ("=", false, false).trim();
-            if (! value.contains ("=") || id.isEmpty() || text.isEmpty())
-                return "--set needs ID=VALUE, e.g. regen=0.8, not \"" + value + "\"";
-            args.settings.push_back ({ id, text });
-        }
-        else if (option == "--mod")
-        {
-            juce::String error;
-            const auto modulation = RenderArguments::parseModulation (value, error);
-            if (! modulation)
-                return error;
-            if (! ParameterSettings::modulatableIDs().contains (modulation->parameterID))
-                return "--mod: \"" + modulation->parameterID + "\" cannot be modulated (one of " + ParameterSettings::modulatableIDs().joinIntoString (", ") + ")";
-            args.modulations.push_back (*modulation);
-        }
-        else if (option == "--popup")
-        {
-            if (! ParameterSettings::modulatableIDs().contains (value))
-                return "--popup needs a parameter that can be modulated (one of " + ParameterSettings::modulatableIDs().joinIntoString (", ") + "), not \"" + value + "\"";
-            args.popup = value;
-        }
-        else if (option == "--lfo")
-        {
-            if (value.length() != 1 || ! value.containsOnly ("1234"))
-                return "--lfo must be 1, 2, 3 or 4, not \"" + value + "\"";
-            args.lfo = value.getIntValue();
-        }
-        else
-        {
-            if (! value.containsOnly ("0123456789") || value.isEmpty() || value.length() > 3
-                || value.getIntValue() < minScale || value.getIntValue() > maxScale)
-                return "--scale must be a whole percentage from 50 to 300, not \"" + value + "\"";
-            args.scale = value.getIntValue();
-        }
-    }
+    commandLine.value ("--scale", "50..300", {}, handler ([&args] (const juce::String& value)
+    {
+        if (! value.containsOnly ("0123456789") || value.isEmpty() || value.length() > 3
+            || value.getIntValue() < minScale || value.getIntValue() > maxScale)
+            return "--scale must be a whole percentage from 50 to 300, not \"" + value + "\"";
+        args.scale = value.getIntValue();
+        return juce::String();
+    }));
 
-    if (args.page.isEmpty())
-        return "--page is required";
-    if (args.presets == juce::File())
-        return "--presets is required";
-    if (args.output == juce::File())
-        return "--output is required";
+    commandLine.value ("--set", "ID=VALUE", {}, handler ([&args] (const juce::String& value)
+    {
+        const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
+        const auto text = value.fromFirstOccurrenceOf ("=", false, false).trim();
+        if (! value.contains ("=") || id.isEmpty() || text.isEmpty())
+            return "--set needs ID=VALUE, e.g. regen=0.8, not \"" + value + "\"";
+        args.settings.push_back ({ id, text });
+        return juce::String();
+    }))
+        .each();
+
+    commandLine.value ("--mod", "ID:LFO[:DEPTH[:DIR]]", {}, handler ([&args] (const juce::String& value)
+    {
+        juce::String error;
+        const auto modulation = RenderArguments::parseModulation (value, error);
+        if (! modulation)
+            return error;
+        if (! ParameterSettings::modulatableIDs().contains (modulation->parameterID))
+            return "--mod: \"" + modulation->parameterID + "\" cannot be modulated (one of " + ParameterSettings::modulatableIDs().joinIntoString (", ") + ")";
+        args.modulations.push_back (*modulation);
+        return juce::String();
+    }))
+        .each();
+
+    commandLine.value ("--popup", "ID", {}, handler ([&args] (const juce::String& value)
+    {
+        if (! ParameterSettings::modulatableIDs().contains (value))
+            return "--popup needs a parameter that can be modulated (one of " + ParameterSettings::modulatableIDs().joinIntoString (", ") + "), not \"" + value + "\"";
+        args.popup = value;
+        return juce::String();
+    }));
+
+    commandLine.value ("--lfo", "1..4", {}, handler ([&args] (const juce::String& value)
+    {
+        if (value.length() != 1 || ! value.containsOnly ("1234"))
+            return "--lfo must be 1, 2, 3 or 4, not \"" + value + "\"";
+        args.lfo = value.getIntValue();
+        return juce::String();
+    }));
+
+    return commandLine;
+}
+
+// What no single option can check; an error message, empty when the arguments are usable.
+juce::String checkTogether (const Arguments& args)
+{
     if (args.presets.existsAsFile())
         return "--presets names a file, not a folder";
     if (args.output.isDirectory())
@@ -301,18 +315,18 @@ int run (const Arguments& args)
 
 int main (int argc, char** argv)
 {
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+    Arguments args;
+    const auto commandLine = makeCommandLine (args);
+    const auto usage = commandLine.usageLine();
 
-    if (arguments.contains ("--help") || arguments.contains ("-h"))
+    const auto parsed = commandLine.parse (std::vector<std::string> (argv + 1, argv + argc));
+    if (parsed.ok() && parsed.help)
     {
         std::cout << usage << "\n";
         return 0;
     }
 
-    Arguments args;
-    if (const auto error = parse (arguments, args); error.isNotEmpty())
+    if (const auto error = parsed.ok() ? checkTogether (args) : CommandLineJuce::fromUtf8 (parsed.error); error.isNotEmpty())
     {
         std::cerr << "quorvel-snapshot: " << error << " (" << usage << ")\n";
         return 2;
