@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps configure build test demo bench install-plugins test-asan test-tsan clean
+.PHONY: all deps configure build test demo bench install-plugins test-asan test-tsan format format-check clean
 
 all: build
 
@@ -38,6 +38,13 @@ test-asan:
 
 test-tsan:
 	$(MAKE) test BUILD_DIR=build-tsan BUILD_TYPE=RelWithDebInfo CMAKE_FLAGS="-DQUORVEL_TSAN=ON -DQUORVEL_BUILD_BENCHMARKS=OFF"
+
+# Layout from .clang-format over the tracked sources; format-check changes nothing.
+format:
+	@./scripts/format.sh
+
+format-check:
+	@./scripts/format.sh --check
 
 clean:
 	rm -rf build build-asan build-tsan
