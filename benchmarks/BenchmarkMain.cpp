@@ -1,5 +1,5 @@
-#include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
+#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 

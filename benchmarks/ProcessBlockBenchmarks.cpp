@@ -12,7 +12,11 @@ constexpr int blockSize = 512;
 constexpr double warmUpSeconds = 6.0; // fills the five-second memory and lets feedback build
 constexpr double sourceSeconds = 8.0;
 
-enum class Settings { defaults, heaviest };
+enum class Settings
+{
+    defaults,
+    heaviest
+};
 
 // processBlock on stereo music, looped; "xRealTime" is seconds of audio per second of CPU.
 void processBlock (benchmark::State& state, double sampleRate, Settings settings)
@@ -33,8 +37,7 @@ void processBlock (benchmark::State& state, double sampleRate, Settings settings
     juce::MidiBuffer midi;
     int position = 0;
 
-    auto nextBlock = [&]
-    {
+    auto nextBlock = [&] {
         if (position + blockSize > source.getNumSamples())
             position = 0;
         for (int ch = 0; ch < 2; ++ch)

@@ -1,7 +1,7 @@
 #include "editor/FXPage.h"
 
-#include "vocabulary/ParamIDs.h"
 #include "editor/Theme.h"
+#include "vocabulary/ParamIDs.h"
 
 namespace
 {
@@ -36,16 +36,15 @@ FXPage::FXPage (juce::AudioProcessorValueTreeState& apvts, ModMatrix& matrix)
     stfuButton.justification = juce::Justification::centredRight;
 
     for (auto* child : std::initializer_list<juce::Component*> { &header, &sizeSlider, &densitySlider, &spraySlider,
-                                                                &regenSlider, &blendSlider, &reverseSlider, &levelSlider,
-                                                                &feedbackRow, &dampSlider, &driveSlider, &fallSlider,
-                                                                &clipRow, &stfuButton })
+                                                                 &regenSlider, &blendSlider, &reverseSlider, &levelSlider,
+                                                                 &feedbackRow, &dampSlider, &driveSlider, &fallSlider,
+                                                                 &clipRow, &stfuButton })
         addAndMakeVisible (child);
 
     forwardHeaderCallbacks (header, *this);
 
     // The button asks the processor for a memory clear; it never writes the stfu parameter.
-    stfuButton.onClick = [this]
-    {
+    stfuButton.onClick = [this] {
         if (onSilence)
             onSilence();
     };

@@ -125,7 +125,7 @@ void HSlider::paint (juce::Graphics& g)
     if (modulated)
     {
         const auto track = slider.getLookAndFeel().getSliderLayout (slider).sliderBounds.toFloat()
-                               + slider.getPosition().toFloat();
+                         + slider.getPosition().toFloat();
         g.setColour (Theme::alabaster (Theme::alphaFull));
         g.fillEllipse (track.getX() + (float) p * juce::jmax (track.getWidth() - dotSize, 0.0f),
                        track.getY() + track.getHeight() / 2.0f - dotSize / 2.0f, dotSize, dotSize);

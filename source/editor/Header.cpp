@@ -113,8 +113,7 @@ void PresetButton::mouseUp (const juce::MouseEvent&)
     buildMenu().showMenuAsync (juce::PopupMenu::Options()
                                    .withTargetComponent (this)
                                    .withMinimumWidth (juce::jmax (getWidth(), minimumMenuWidth)),
-                               [safeThis] (int result)
-                               {
+                               [safeThis] (int result) {
                                    if (safeThis != nullptr)
                                        safeThis->menuFinished (result);
                                });

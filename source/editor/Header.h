@@ -57,7 +57,13 @@ private:
 class Header : public juce::Component
 {
 public:
-    enum class Page { fx = 0, modulation = 1, presets = 2, settings = 3 };
+    enum class Page
+    {
+        fx = 0,
+        modulation = 1,
+        presets = 2,
+        settings = 3
+    };
 
     explicit Header (Page page);
 

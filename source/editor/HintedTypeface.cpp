@@ -17,8 +17,7 @@ std::vector<GlyphPart> contoursOf (const juce::Path& path)
     std::vector<GlyphPart> contours;
     juce::Path contour;
 
-    const auto finish = [&]
-    {
+    const auto finish = [&] {
         if (contour.isEmpty())
             return;
         const auto bounds = contour.getBounds();
@@ -30,11 +29,14 @@ std::vector<GlyphPart> contoursOf (const juce::Path& path)
     {
         switch (i.elementType)
         {
-            case juce::Path::Iterator::startNewSubPath: finish(); contour.startNewSubPath (i.x1, i.y1); break;
-            case juce::Path::Iterator::lineTo:          contour.lineTo (i.x1, i.y1); break;
-            case juce::Path::Iterator::quadraticTo:     contour.quadraticTo (i.x1, i.y1, i.x2, i.y2); break;
-            case juce::Path::Iterator::cubicTo:         contour.cubicTo (i.x1, i.y1, i.x2, i.y2, i.x3, i.y3); break;
-            case juce::Path::Iterator::closePath:       contour.closeSubPath(); break;
+            case juce::Path::Iterator::startNewSubPath:
+                finish();
+                contour.startNewSubPath (i.x1, i.y1);
+                break;
+            case juce::Path::Iterator::lineTo: contour.lineTo (i.x1, i.y1); break;
+            case juce::Path::Iterator::quadraticTo: contour.quadraticTo (i.x1, i.y1, i.x2, i.y2); break;
+            case juce::Path::Iterator::cubicTo: contour.cubicTo (i.x1, i.y1, i.x2, i.y2, i.x3, i.y3); break;
+            case juce::Path::Iterator::closePath: contour.closeSubPath(); break;
             default: break;
         }
     }
@@ -71,7 +73,7 @@ public:
         // and places the result on a whole-pixel baseline. Other requests take the plain outline.
         const auto pixelHeight = transform.mat11;
         const auto upright = transform.mat01 == 0.0f && transform.mat10 == 0.0f && transform.mat02 == 0.0f
-                             && transform.mat12 == 0.0f && transform.mat00 > 0.0f;
+                          && transform.mat12 == 0.0f && transform.mat00 > 0.0f;
 
         if (! upright || pixelHeight <= HintedTypeface::minHintedHeight || pixelHeight >= HintedTypeface::maxHintedHeight)
             return plain->getEdgeTableForGlyph (glyphNumber, transform, fontHeight);
@@ -101,10 +103,10 @@ juce::Typeface::Ptr create (const void* fontFileData, size_t fontFileDataSize)
 {
     auto plain = juce::Typeface::createSystemTypefaceFor (fontFileData, fontFileDataSize);
 
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     if (plain != nullptr)
         return new Hinted (plain);
-   #endif
+#endif
 
     return plain;
 }
@@ -116,8 +118,7 @@ void clearMarksAbove (juce::Path& path)
         return;
 
     // Lowest first; contours whose rows overlap belong to one part.
-    std::sort (contours.begin(), contours.end(), [] (const GlyphPart& a, const GlyphPart& b)
-    {
+    std::sort (contours.begin(), contours.end(), [] (const GlyphPart& a, const GlyphPart& b) {
         return a.rows.getEnd() > b.rows.getEnd();
     });
 

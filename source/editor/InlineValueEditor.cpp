@@ -21,8 +21,7 @@ void InlineValueEditor::open (std::unique_ptr<InlineValueEditor>& holder, juce::
         return;
 
     holder = std::make_unique<InlineValueEditor> (slider, text, displayScale);
-    holder->onClose = [&holder, &owner]
-    {
+    holder->onClose = [&holder, &owner] {
         holder.reset();
         owner.repaint();
     };

@@ -1,9 +1,9 @@
 #include "editor/LfoRateRow.h"
 
-#include "vocabulary/ParamIDs.h"
 #include "editor/QuorvelLookAndFeel.h"
 #include "editor/Theme.h"
 #include "modulation/LfoDivisions.h"
+#include "vocabulary/ParamIDs.h"
 
 namespace
 {

@@ -60,13 +60,11 @@ ModAssignPopup::ModAssignPopup (juce::AudioProcessorValueTreeState& state, ModMa
         row.depth.setLookAndFeel (&sharedLookAndFeel());
         row.direction.direction = slot.dir;
 
-        row.enable.onClick = [this, i, n]
-        {
+        row.enable.onClick = [this, i, n] {
             write (n, ModMatrix::Field::enabled, rows[(size_t) i].enable.getToggleState());
             repaint();
         };
-        row.depth.onValueChange = [this, i, n]
-        {
+        row.depth.onValueChange = [this, i, n] {
             // Stored as the float the engine uses, widened.
             write (n, ModMatrix::Field::depth, (double) (float) rows[(size_t) i].depth.getValue());
             repaint();
@@ -158,7 +156,7 @@ void ModAssignPopup::paint (juce::Graphics& g)
         const auto f = dotFraction (LfoPreview::currentValue (apvts, n), row.direction.direction, (float) depth);
 
         const auto track = row.depth.getLookAndFeel().getSliderLayout (row.depth).sliderBounds.toFloat()
-                               + row.depth.getPosition().toFloat();
+                         + row.depth.getPosition().toFloat();
         g.setColour (Theme::alabaster (Theme::alphaFull));
         g.fillEllipse (track.getX() + f * juce::jmax (track.getWidth() - dotSize, 0.0f),
                        track.getY() + track.getHeight() / 2.0f - dotSize / 2.0f, dotSize, dotSize);

@@ -1,8 +1,8 @@
 #include "editor/ModulationDisplay.h"
 
-#include "vocabulary/ParamIDs.h"
 #include "modulation/LfoPreview.h"
 #include "modulation/ModulationRule.h"
+#include "vocabulary/ParamIDs.h"
 
 namespace ModulationDisplay
 {

@@ -1,9 +1,9 @@
 #include "editor/ModulationPage.h"
 
-#include "vocabulary/ParamIDs.h"
 #include "editor/Theme.h"
-#include "vocabulary/AssignableParams.h"
 #include "modulation/RandomSteps.h"
+#include "vocabulary/AssignableParams.h"
+#include "vocabulary/ParamIDs.h"
 
 namespace
 {
@@ -136,15 +136,13 @@ void ModulationPage::resized()
     auto remaining = juce::jmax (getHeight() - topMargin - bottomMargin, 0);
 
     // Each band takes what it asks for, or what is left of the height.
-    const auto skip = [&] (int height)
-    {
+    const auto skip = [&] (int height) {
         height = juce::jmin (height, remaining);
         y += height;
         remaining -= height;
         return height;
     };
-    const auto take = [&] (int height)
-    {
+    const auto take = [&] (int height) {
         const auto top = y;
         return juce::Rectangle<int> (sideMargin, top, width, skip (height));
     };

@@ -31,8 +31,7 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (const EditorContext& c
     for (auto* page : std::initializer_list<juce::Component*> { &fxPage, &modulationPage, &presetsPage, &settingsPage })
         content.addAndMakeVisible (page);
 
-    const auto wire = [this] (auto& page)
-    {
+    const auto wire = [this] (auto& page) {
         page.onShowFx = [this] { showPage (fxPage); };
         page.onShowModulation = [this] { showPage (modulationPage); };
         page.onShowSettings = [this] { showPage (settingsPage); };
@@ -46,8 +45,7 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (const EditorContext& c
 
     // A host restore may report the preset change on its own thread: the UI work always
     // happens on the message thread, and not at all once this editor is gone.
-    context.presetManager.onChange = [this, alive = std::weak_ptr<int> (aliveToken)]
-    {
+    context.presetManager.onChange = [this, alive = std::weak_ptr<int> (aliveToken)] {
         if (juce::MessageManager::existsAndIsCurrentThread())
         {
             if (! alive.expired())
@@ -55,11 +53,10 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (const EditorContext& c
             return;
         }
 
-        juce::MessageManager::callAsync ([this, alive]
-                                         {
-                                             if (! alive.expired())
-                                                 refreshPresetUI();
-                                         });
+        juce::MessageManager::callAsync ([this, alive] {
+            if (! alive.expired())
+                refreshPresetUI();
+        });
     };
 
     refreshPresetUI();

@@ -14,7 +14,11 @@ class PresetsPage : public juce::Component,
                     public juce::ListBoxModel
 {
 public:
-    enum class Prompt { saveAs = 0, rename = 1 };
+    enum class Prompt
+    {
+        saveAs = 0,
+        rename = 1
+    };
 
     explicit PresetsPage (PresetManager& manager);
     ~PresetsPage() override;

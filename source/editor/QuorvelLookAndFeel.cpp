@@ -23,8 +23,8 @@ void QuorvelLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int
 
     constexpr int thickness = 2;
     const auto thumb = isScrollbarVertical
-                           ? juce::Rectangle<int> (x + (width - thickness) / 2, thumbStartPosition, thickness, thumbSize)
-                           : juce::Rectangle<int> (thumbStartPosition, y + (height - thickness) / 2, thumbSize, thickness);
+                         ? juce::Rectangle<int> (x + (width - thickness) / 2, thumbStartPosition, thickness, thumbSize)
+                         : juce::Rectangle<int> (thumbStartPosition, y + (height - thickness) / 2, thumbSize, thickness);
 
     g.setColour (Theme::alabaster (Theme::alphaDim));
     g.fillRoundedRectangle (thumb.toFloat(), 1.0f);

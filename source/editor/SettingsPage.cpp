@@ -227,8 +227,7 @@ void SettingsPage::resized()
     area.removeFromTop (24);
 
     // Rows: label column, gap, slider, value column, and the empty modulation-square column.
-    const auto layoutRow = [&] (GestureSlider& slider, juce::Rectangle<int>& valueArea)
-    {
+    const auto layoutRow = [&] (GestureSlider& slider, juce::Rectangle<int>& valueArea) {
         auto row = area.removeFromTop (rowHeight).withTrimmedLeft (margin).withTrimmedRight (margin);
         row.removeFromLeft (labelWidth + labelGap);
         row.removeFromRight (squareColumn);

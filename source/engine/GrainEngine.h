@@ -13,10 +13,10 @@
 struct GrainSettings
 {
     float sizeMs = 100.0f;
-    float density = 20.0f;  // grains per second
-    float spray = 0.25f;    // 0..1
-    float fall = 0.0f;      // -1..1, two octaves down to two octaves up
-    float reverse = 0.15f;  // probability that a grain plays backwards
+    float density = 20.0f; // grains per second
+    float spray = 0.25f;   // 0..1
+    float fall = 0.0f;     // -1..1, two octaves down to two octaves up
+    float reverse = 0.15f; // probability that a grain plays backwards
 };
 
 // One voice as the scheduler and tests see it.
@@ -25,8 +25,8 @@ struct Grain
     double position = 0.0;  // read position in write-head coordinates, fractional
     double increment = 1.0; // read-position advance per output sample, at least 0.001
     bool reversed = false;
-    double age = 0.0;       // output samples played so far
-    double length = 1.0;    // duration in output samples, at least 2
+    double age = 0.0;    // output samples played so far
+    double length = 1.0; // duration in output samples, at least 2
     float gainL = 0.7071f;
     float gainR = 0.7071f;
 };

@@ -15,7 +15,7 @@ struct GrainVoices
     alignas (64) std::array<double, capacity> age {};
     alignas (64) std::array<double, capacity> invLength {}; // multiplying by it keeps division out of the loop
     alignas (64) std::array<double, capacity> length {};
-    alignas (64) std::array<float, 2 * capacity> gains {};  // gainL, gainR interleaved
+    alignas (64) std::array<float, 2 * capacity> gains {}; // gainL, gainR interleaved
     int count = 0;
 
     void move (int from, int to) noexcept

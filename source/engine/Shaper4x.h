@@ -8,7 +8,7 @@
 // the shaper slower than plain scalar code. The sums are short enough to leave scalar.
 #if defined(__GNUC__) && ! defined(__clang__)
     #pragma GCC push_options
-    #pragma GCC optimize ("no-tree-vectorize")
+    #pragma GCC optimize("no-tree-vectorize")
     #define QUORVEL_SHAPER_OPTIONS_PUSHED 1
 #endif
 
@@ -45,7 +45,7 @@ public:
         float partial[4];
         for (int k = 0; k < 4; ++k)
             partial[k] = taps[(std::size_t) k] * (line[k] + line[tapCount - 1 - k])
-                         + taps[(std::size_t) k + 4] * (line[k + 4] + line[tapCount - 5 - k]);
+                       + taps[(std::size_t) k + 4] * (line[k + 4] + line[tapCount - 5 - k]);
         return (partial[0] + partial[2]) + (partial[1] + partial[3]);
     }
 

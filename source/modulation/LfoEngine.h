@@ -18,11 +18,11 @@ public:
     struct Parameters
     {
         float shape = 0.0f;
-        float rate = 1.0f;      // Hz
-        float sync = 0.0f;      // on above 0.5
-        float division = 4.0f;  // index into LfoDivisions
+        float rate = 1.0f;     // Hz
+        float sync = 0.0f;     // on above 0.5
+        float division = 4.0f; // index into LfoDivisions
         float depth = 0.5f;
-        float phase = 0.0f;     // degrees
+        float phase = 0.0f; // degrees
         float chaos = 0.0f;
         float lag = 0.0f;
     };

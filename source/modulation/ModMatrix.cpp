@@ -22,8 +22,7 @@ const ModMatrix::SlotKeys& ModMatrix::keys (const juce::String& paramID, int slo
     using KeyMap = std::map<juce::String, std::array<SlotKeys, numSlots>>;
 
     // Building identifiers is slow and the editor asks on every paint, so names live until exit.
-    static const KeyMap table = []
-    {
+    static const KeyMap table = [] {
         KeyMap built;
         for (const auto& entry : AssignableParams::all())
             built.emplace (entry.id, makeKeys (entry.id));
@@ -64,7 +63,8 @@ void ModMatrix::setSlotProperty (juce::ValueTree& state, const juce::String& par
 {
     auto matrix = state.getOrCreateChildWithName (treeType, nullptr);
     const auto& k = keys (paramID, slot);
-    const auto& key = field == Field::enabled ? k.enabled : field == Field::depth ? k.depth : k.dir;
+    const auto& key = field == Field::enabled ? k.enabled : field == Field::depth ? k.depth
+                                                                                  : k.dir;
     matrix.setProperty (key, value, undoManager);
 }
 

@@ -7,9 +7,9 @@
 // How a slot's LFO moves its parameter; the editor cycles up -> down -> bipolar.
 enum class ModDirection : int
 {
-    up = 0,      // LFO mapped to 0..1
-    down = 1,    // LFO mapped to 0..-1
-    bipolar = 2  // LFO as it is, -1..1
+    up = 0,     // LFO mapped to 0..1
+    down = 1,   // LFO mapped to 0..-1
+    bipolar = 2 // LFO as it is, -1..1
 };
 
 // View of the modulation slots kept in the "MODMATRIX" child of the state tree, and the one
@@ -44,7 +44,12 @@ public:
     // Missing tree or properties read as the defaults of Slot.
     Slot getSlot (const juce::String& paramID, int slot) const;
 
-    enum class Field { enabled, depth, dir };
+    enum class Field
+    {
+        enabled,
+        depth,
+        dir
+    };
 
     // Writes one property of a slot through undoManager. The "MODMATRIX" child is added
     // outside the undo history when missing, so undoing the write leaves an empty matrix.

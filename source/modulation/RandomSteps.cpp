@@ -8,8 +8,7 @@ constexpr int numSteps = ParamIDs::numRandomSteps;
 // Identifiers are pooled strings; building the 64 names once keeps refreshes cheap.
 const juce::Identifier& stepKey (int lfo, int step)
 {
-    static const auto keys = []
-    {
+    static const auto keys = [] {
         std::array<std::array<juce::Identifier, numSteps>, numLfos> built;
         for (int l = 1; l <= numLfos; ++l)
             for (int s = 0; s < numSteps; ++s)

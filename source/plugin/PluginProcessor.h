@@ -86,7 +86,6 @@ public:
     ModMatrix modMatrix { apvts };
     std::atomic<bool> silenceRequest { false };
 
-
     // The LFOs and the modulation of one block; owns the audio thread's snapshots.
     BlockModulation modulation { apvts, modMatrix };
     ModulationSnapshot& modSnapshot { modulation.modSnapshot };

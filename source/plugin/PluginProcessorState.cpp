@@ -1,9 +1,9 @@
 // Host state blob, state loading and migration.
 #include "plugin/PluginProcessor.h"
 
-#include "vocabulary/ParamIDs.h"
-#include "presets/StateXml.h"
 #include "presets/AppSettings.h"
+#include "presets/StateXml.h"
+#include "vocabulary/ParamIDs.h"
 
 #include <cmath>
 #include <limits>
@@ -131,8 +131,7 @@ void QuorvelAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // The host may call from any thread. Under the preset manager's lock no preset operation
     // replaces or edits the state meanwhile, nor runs between the replacement and the selection
     // of the preset the restored state names.
-    presetManager.restoreFromHost ([this, &xml]
-    {
+    presetManager.restoreFromHost ([this, &xml] {
         if (! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
             return false;
 

@@ -28,9 +28,9 @@ juce::File userFolder()
 {
     auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 
-   #if JUCE_MAC
+#if JUCE_MAC
     base = base.getChildFile ("Application Support");
-   #endif
+#endif
 
     return base.getChildFile (companyFolder).getChildFile (productFolder);
 }

@@ -1,15 +1,15 @@
 #include "presets/DesktopLauncher.h"
 
 #if JUCE_LINUX || JUCE_BSD
- #include <sys/wait.h>
- #include <unistd.h>
+    #include <sys/wait.h>
+    #include <unistd.h>
 #endif
 
 namespace DesktopLauncher
 {
 bool open (const juce::String& target)
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     const auto argument = target.toStdString();
     const char* const argv[] = { "xdg-open", argument.c_str(), nullptr };
 
@@ -32,8 +32,8 @@ bool open (const juce::String& target)
     int status = 0;
     waitpid (child, &status, 0);
     return true;
-   #else
+#else
     return juce::Process::openDocument (target, {});
-   #endif
+#endif
 }
 } // namespace DesktopLauncher

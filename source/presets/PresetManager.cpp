@@ -1,9 +1,9 @@
 #include "presets/PresetManager.h"
 
-#include "presets/StateXml.h"
 #include "presets/AppSettings.h"
 #include "presets/AtomicFileWriter.h"
 #include "presets/DesktopLauncher.h"
+#include "presets/StateXml.h"
 #include "vocabulary/StateIds.h"
 
 #include <algorithm>
@@ -72,11 +72,11 @@ juce::File PresetManager::pathFor (const juce::String& name)
 {
     // A name must never lead out of the folder: no separators, and no leading '~', which
     // File::getChildFile would take for a home folder.
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     const auto cleaned = name.removeCharacters ("/\\:");
-   #else
+#else
     const auto cleaned = name.removeCharacters ("/");
-   #endif
+#endif
 
     return juce::File (presetsDir().getFullPathName() + juce::File::getSeparatorString() + cleaned + fileExtension);
 }
@@ -139,8 +139,7 @@ bool PresetManager::writeState (const juce::File& file, const juce::ValueTree& t
         if (auto xml = tree.createXml())
             root.addChildElement (xml.release());
 
-    return writeFileAtomically (file, [&root] (juce::OutputStream& out)
-    {
+    return writeFileAtomically (file, [&root] (juce::OutputStream& out) {
         root.writeTo (out, juce::XmlElement::TextFormat());
         return true;
     });
@@ -187,8 +186,7 @@ void PresetManager::rescan()
             found.push_back (createBasePreset (found));
     }
 
-    std::sort (found.begin(), found.end(), [] (const Preset& a, const Preset& b)
-    {
+    std::sort (found.begin(), found.end(), [] (const Preset& a, const Preset& b) {
         if (a.isBase != b.isBase)
             return a.isBase;
 
@@ -206,8 +204,7 @@ PresetManager::Preset PresetManager::createBasePreset (const std::vector<Preset>
 {
     // An "Init.quorvel" that did not read as a preset may be a damaged file the user still
     // wants: the new base preset goes next to it under a name nothing uses yet.
-    const auto name = firstFreeName (initName, [&listed] (const juce::String& candidate)
-    {
+    const auto name = firstFreeName (initName, [&listed] (const juce::String& candidate) {
         return findByName (listed, candidate) >= 0 || pathFor (candidate).exists();
     });
 
@@ -401,8 +398,7 @@ bool PresetManager::rename (const juce::String& typed)
         // A name is taken when another listed preset has it, or when a file that is not the
         // current preset's already sits where it would go (an unreadable file is not listed,
         // yet moving onto it would destroy it).
-        const auto finalName = firstFreeName (name, [this, current, &currentFile] (const juce::String& candidate)
-        {
+        const auto finalName = firstFreeName (name, [this, current, &currentFile] (const juce::String& candidate) {
             for (int i = 0; i < (int) presets.size(); ++i)
                 if (i != current && presets[(size_t) i].name.equalsIgnoreCase (candidate))
                     return true;

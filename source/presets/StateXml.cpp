@@ -3,7 +3,7 @@
 // Debian's expat is built with DTD support, but its header declares the billion-laughs limits
 // only to includers that say so.
 #ifndef XML_DTD
- #define XML_DTD 1
+    #define XML_DTD 1
 #endif
 #include <expat.h>
 
@@ -45,10 +45,10 @@ public:
         XML_SetSkippedEntityHandler (parser, skippedEntity);
         XML_SetParamEntityParsing (parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
-       #if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 4)
+#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 4)
         XML_SetBillionLaughsAttackProtectionMaximumAmplification (parser, 100.0f);
         XML_SetBillionLaughsAttackProtectionActivationThreshold (parser, maxTextBytes);
-       #endif
+#endif
     }
 
     // True when expat read the text up to the end of its document element and no limit was hit.
@@ -132,8 +132,7 @@ private:
 
     static void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char** attributes)
     {
-        guarded (userData, [name, attributes] (TreeReader& reader)
-        {
+        guarded (userData, [name, attributes] (TreeReader& reader) {
             reader.flushText();
 
             if ((int) reader.open.size() >= maxDepth)
@@ -162,8 +161,7 @@ private:
 
     static void XMLCALL endElement (void* userData, const XML_Char*)
     {
-        guarded (userData, [] (TreeReader& reader)
-        {
+        guarded (userData, [] (TreeReader& reader) {
             reader.flushText();
 
             auto closed = std::move (reader.open.back());
@@ -188,8 +186,7 @@ private:
 
     static void XMLCALL characters (void* userData, const XML_Char* s, int length)
     {
-        guarded (userData, [s, length] (TreeReader& reader)
-        {
+        guarded (userData, [s, length] (TreeReader& reader) {
             if (! reader.open.empty())
                 reader.pendingText.append (s, (size_t) length);
         });
@@ -197,8 +194,7 @@ private:
 
     static void XMLCALL startCdata (void* userData)
     {
-        guarded (userData, [] (TreeReader& reader)
-        {
+        guarded (userData, [] (TreeReader& reader) {
             reader.flushText();
         });
     }
@@ -206,8 +202,7 @@ private:
     // Kept even when empty or blank, as JUCE does.
     static void XMLCALL endCdata (void* userData)
     {
-        guarded (userData, [] (TreeReader& reader)
-        {
+        guarded (userData, [] (TreeReader& reader) {
             if (reader.building)
                 reader.addChild (std::unique_ptr<juce::XmlElement> (
                     juce::XmlElement::createTextElement (juce::String::fromUTF8 (reader.pendingText.data(), (int) reader.pendingText.size()))));
@@ -220,8 +215,7 @@ private:
     // followed by text, and the settings file still goes through that parser.
     static void XMLCALL processingInstruction (void* userData, const XML_Char*, const XML_Char*)
     {
-        guarded (userData, [] (TreeReader& reader)
-        {
+        guarded (userData, [] (TreeReader& reader) {
             if (! reader.open.empty())
                 reader.refuse();
         });

@@ -6,8 +6,7 @@ namespace AssignableParams
 {
 const std::vector<Entry>& all()
 {
-    static const std::vector<Entry> entries = []
-    {
+    static const std::vector<Entry> entries = [] {
         // Placed by Row, so the enum and the list cannot disagree.
         std::vector<Entry> list ((size_t) count);
         const auto put = [&list] (Row row, const juce::String& id, const char* label) { list[(size_t) row] = { id, label }; };

@@ -11,7 +11,18 @@ namespace AssignableParams
 // Positions in all(), for code that needs one parameter's value by name at audio rate.
 enum class Row : int
 {
-    size, density, spray, regen, blend, reverse, feedbackMode, damp, drive, fall, contentionMode, level,
+    size,
+    density,
+    spray,
+    regen,
+    blend,
+    reverse,
+    feedbackMode,
+    damp,
+    drive,
+    fall,
+    contentionMode,
+    level,
     count
 };
 

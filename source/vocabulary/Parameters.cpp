@@ -6,82 +6,82 @@ namespace Parameters
 {
 namespace detail
 {
-    std::unique_ptr<juce::AudioParameterFloat> floatP (const juce::String& id,
-                                                       const juce::String& name,
-                                                       juce::NormalisableRange<float> range,
-                                                       float defaultValue,
-                                                       juce::AudioParameterFloatAttributes attributes)
-    {
-        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, versionHint },
-                                                            name,
-                                                            range,
-                                                            defaultValue,
-                                                            std::move (attributes));
-    }
+std::unique_ptr<juce::AudioParameterFloat> floatP (const juce::String& id,
+                                                   const juce::String& name,
+                                                   juce::NormalisableRange<float> range,
+                                                   float defaultValue,
+                                                   juce::AudioParameterFloatAttributes attributes)
+{
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, versionHint },
+                                                        name,
+                                                        range,
+                                                        defaultValue,
+                                                        std::move (attributes));
+}
 
-    juce::AudioParameterFloatAttributes unit (const juce::String& label)
-    {
-        return juce::AudioParameterFloatAttributes().withLabel (label);
-    }
+juce::AudioParameterFloatAttributes unit (const juce::String& label)
+{
+    return juce::AudioParameterFloatAttributes().withLabel (label);
+}
 
-    juce::AudioParameterFloatAttributes pct()
-    {
-        return juce::AudioParameterFloatAttributes()
-            .withStringFromValueFunction ([] (float value, int) {
-                return juce::String (juce::roundToInt (value * 100.0f)) + " %";
-            })
-            .withValueFromStringFunction ([] (const juce::String& text) {
-                return text.getFloatValue() * 0.01f;
-            });
-    }
+juce::AudioParameterFloatAttributes pct()
+{
+    return juce::AudioParameterFloatAttributes()
+        .withStringFromValueFunction ([] (float value, int) {
+            return juce::String (juce::roundToInt (value * 100.0f)) + " %";
+        })
+        .withValueFromStringFunction ([] (const juce::String& text) {
+            return text.getFloatValue() * 0.01f;
+        });
+}
 } // namespace detail
 
 namespace
 {
-    using Range = juce::NormalisableRange<float>;
+using Range = juce::NormalisableRange<float>;
 
-    std::unique_ptr<juce::AudioParameterChoice> choiceP (const juce::String& id,
-                                                         const juce::String& name,
-                                                         const juce::StringArray& choices,
-                                                         int defaultIndex)
-    {
-        return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, versionHint },
-                                                             name,
-                                                             choices,
-                                                             defaultIndex);
-    }
+std::unique_ptr<juce::AudioParameterChoice> choiceP (const juce::String& id,
+                                                     const juce::String& name,
+                                                     const juce::StringArray& choices,
+                                                     int defaultIndex)
+{
+    return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, versionHint },
+                                                         name,
+                                                         choices,
+                                                         defaultIndex);
+}
 
-    std::unique_ptr<juce::AudioParameterBool> boolP (const juce::String& id, const juce::String& name, bool defaultValue)
-    {
-        return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, versionHint }, name, defaultValue);
-    }
+std::unique_ptr<juce::AudioParameterBool> boolP (const juce::String& id, const juce::String& name, bool defaultValue)
+{
+    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, versionHint }, name, defaultValue);
+}
 
-    std::unique_ptr<juce::AudioProcessorParameterGroup> group (const juce::String& id, const juce::String& name)
-    {
-        return std::make_unique<juce::AudioProcessorParameterGroup> (id, name, "|");
-    }
+std::unique_ptr<juce::AudioProcessorParameterGroup> group (const juce::String& id, const juce::String& name)
+{
+    return std::make_unique<juce::AudioProcessorParameterGroup> (id, name, "|");
+}
 
-    void addLfoGroup (juce::AudioProcessorValueTreeState::ParameterLayout& layout, int n)
-    {
-        using namespace detail;
-        const auto id = [n] (const char* suffix) { return ParamIDs::lfoParam (n, suffix); };
-        const auto name = [n] (const char* suffix) { return "lfo " + juce::String (n) + suffix; };
+void addLfoGroup (juce::AudioProcessorValueTreeState::ParameterLayout& layout, int n)
+{
+    using namespace detail;
+    const auto id = [n] (const char* suffix) { return ParamIDs::lfoParam (n, suffix); };
+    const auto name = [n] (const char* suffix) { return "lfo " + juce::String (n) + suffix; };
 
-        auto g = group ("lfo" + juce::String (n), "lfo " + juce::String (n));
-        g->addChild (choiceP (id ("Shape"), name (" shape"), { "sine", "triangle", "ramp", "square", "random" }, 0));
-        g->addChild (floatP (id ("Rate"), name (" rate"), Range (0.01f, 20.0f, 0.001f, 0.3f), 1.0f, unit ("hz")));
-        g->addChild (boolP (id ("Sync"), name (" sync"), false));
-        // Same labels, in the same order, as the LFO's tempo divisions.
-        g->addChild (choiceP (id ("Div"),
-                              name (" division"),
-                              { "1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "1", "2", "4", "8", "16", "32" },
-                              4));
-        g->addChild (floatP (id ("Depth"), name (" depth"), Range (0.0f, 1.0f), 0.5f, pct()));
-        g->addChild (floatP (id ("Phase"), name (" phase"), Range (0.0f, 360.0f), 0.0f, unit ("deg")));
-        g->addChild (floatP (id ("Chaos"), name (" chaos"), Range (0.0f, 1.0f), 0.0f, pct()));
-        g->addChild (floatP (id ("Lag"), name (" lag"), Range (-1.0f, 1.0f), 0.0f, pct()));
-        layout.add (std::move (g));
-    }
+    auto g = group ("lfo" + juce::String (n), "lfo " + juce::String (n));
+    g->addChild (choiceP (id ("Shape"), name (" shape"), { "sine", "triangle", "ramp", "square", "random" }, 0));
+    g->addChild (floatP (id ("Rate"), name (" rate"), Range (0.01f, 20.0f, 0.001f, 0.3f), 1.0f, unit ("hz")));
+    g->addChild (boolP (id ("Sync"), name (" sync"), false));
+    // Same labels, in the same order, as the LFO's tempo divisions.
+    g->addChild (choiceP (id ("Div"),
+                          name (" division"),
+                          { "1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "1", "2", "4", "8", "16", "32" },
+                          4));
+    g->addChild (floatP (id ("Depth"), name (" depth"), Range (0.0f, 1.0f), 0.5f, pct()));
+    g->addChild (floatP (id ("Phase"), name (" phase"), Range (0.0f, 360.0f), 0.0f, unit ("deg")));
+    g->addChild (floatP (id ("Chaos"), name (" chaos"), Range (0.0f, 1.0f), 0.0f, pct()));
+    g->addChild (floatP (id ("Lag"), name (" lag"), Range (-1.0f, 1.0f), 0.0f, pct()));
+    layout.add (std::move (g));
+}
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()

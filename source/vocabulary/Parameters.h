@@ -11,16 +11,16 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 namespace detail
 {
-    std::unique_ptr<juce::AudioParameterFloat> floatP (const juce::String& id,
-                                                       const juce::String& name,
-                                                       juce::NormalisableRange<float> range,
-                                                       float defaultValue,
-                                                       juce::AudioParameterFloatAttributes attributes);
+std::unique_ptr<juce::AudioParameterFloat> floatP (const juce::String& id,
+                                                   const juce::String& name,
+                                                   juce::NormalisableRange<float> range,
+                                                   float defaultValue,
+                                                   juce::AudioParameterFloatAttributes attributes);
 
-    // Attributes carrying only a unit label ("ms", "hz", "db", "deg").
-    juce::AudioParameterFloatAttributes unit (const juce::String& label);
+// Attributes carrying only a unit label ("ms", "hz", "db", "deg").
+juce::AudioParameterFloatAttributes unit (const juce::String& label);
 
-    // Attributes that show and read the value as a whole percentage ("50 %").
-    juce::AudioParameterFloatAttributes pct();
+// Attributes that show and read the value as a whole percentage ("50 %").
+juce::AudioParameterFloatAttributes pct();
 } // namespace detail
 } // namespace Parameters

@@ -35,7 +35,11 @@ TEST (FlatButton, draws_its_text_at_half_strength_until_selected_hovered_or_pres
     button.setSize (60, 20);
     EXPECT_TRUE (isPointingHand (button));
 
-    struct Case { bool selected, highlighted, down; bool strong; };
+    struct Case
+    {
+        bool selected, highlighted, down;
+        bool strong;
+    };
     for (const auto c : { Case { false, false, false, false }, Case { true, false, false, true },
                           Case { false, true, false, true }, Case { false, false, true, true } })
     {

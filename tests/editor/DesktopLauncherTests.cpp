@@ -1,8 +1,8 @@
 #include "EditorTestHelpers.h"
 #include "state/StateTestSupport.h"
 
-#include "presets/DesktopLauncher.h"
 #include "editor/SettingsPage.h"
+#include "presets/DesktopLauncher.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ struct FakeXdgOpen
         bin.createDirectory();
         const auto opener = bin.getChildFile ("xdg-open");
         opener.replaceWithText ("#!/bin/sh\nprintf '%s|' \"$@\" > \"" + log.getFullPathName() + ".tmp\"\nmv \""
-                                + log.getFullPathName() + ".tmp\" \"" + log.getFullPathName() + "\"\n",
+                                    + log.getFullPathName() + ".tmp\" \"" + log.getFullPathName() + "\"\n",
                                 false, false, "\n");
         opener.setExecutePermission (true);
 

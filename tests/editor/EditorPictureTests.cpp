@@ -339,8 +339,7 @@ exit 0
                               0));
 
     // The editor's 360 x 488 ground fills most of its window; a blank or black screen has none of it.
-    const auto showsEditor = [] (const juce::Image& image)
-    {
+    const auto showsEditor = [] (const juce::Image& image) {
         return image.isValid() && backgroundShare (image) * image.getWidth() * image.getHeight() > 0.8 * 360 * 488;
     };
 

@@ -40,7 +40,11 @@ TEST_F (EditorShell, corner_and_host_resizing_keep_the_aspect_ratio_within_half_
     ASSERT_EQ (e.getConstrainer(), &e.constrainer);
     EXPECT_TRUE (e.isResizable());
 
-    struct Case { juce::Rectangle<int> requested; juce::Rectangle<int> expected; };
+    struct Case
+    {
+        juce::Rectangle<int> requested;
+        juce::Rectangle<int> expected;
+    };
     const Case cases[] = {
         { { 0, 0, 100, 100 }, { 0, 0, 180, 244 } },
         { { 0, 0, 5000, 5000 }, { 0, 0, 1080, 1464 } },
@@ -106,7 +110,13 @@ TEST_F (EditorShell, adopting_a_second_popup_destroys_the_first)
 
 TEST_F (EditorShell, the_window_opens_at_the_stored_scale_else_the_setting_else_full_design_size)
 {
-    struct Case { const char* name; juce::var stored; double setting; juce::Rectangle<int> expected; };
+    struct Case
+    {
+        const char* name;
+        juce::var stored;
+        double setting;
+        juce::Rectangle<int> expected;
+    };
     const Case cases[] = {
         { "state 150", 150.0, 0.0, { 0, 0, 540, 732 } },
         { "state 150 beats setting 80", 150.0, 80.0, { 0, 0, 540, 732 } },
@@ -162,9 +172,9 @@ TEST_F (EditorShell, command_z_undoes_and_command_shift_z_or_command_y_redo_whil
         EXPECT_FALSE (e.keyPressed (key)) << key.getTextDescription();
         EXPECT_FLOAT_EQ ((float) blend["value"], edited) << key.getTextDescription();
     }
-   #if JUCE_MAC
+#if JUCE_MAC
     EXPECT_FALSE (e.keyPressed (juce::KeyPress ('z', MK (MK::ctrlModifier), 0)));
-   #endif
+#endif
 
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('z', MK (cmd), 0)));
     EXPECT_NE ((float) blend["value"], edited);
@@ -186,8 +196,7 @@ TEST_F (EditorShell, every_header_page_button_shows_its_page_and_hides_the_other
 
     for (auto* header : headers())
     {
-        const std::pair<juce::Button*, int> buttons[] = { { &header->logoButton, 0 }, { &header->modulationButton, 1 },
-                                                          { &header->presetsButton, 2 }, { &header->settingsButton, 3 } };
+        const std::pair<juce::Button*, int> buttons[] = { { &header->logoButton, 0 }, { &header->modulationButton, 1 }, { &header->presetsButton, 2 }, { &header->settingsButton, 3 } };
         for (const auto& [button, page] : buttons)
         {
             // Show the header's own page first, as only a shown page's header can be clicked.

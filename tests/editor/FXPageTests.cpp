@@ -1,12 +1,12 @@
 #include "EditorTestHelpers.h"
 #include "ModTestHelpers.h"
 
-#include "vocabulary/ParamIDs.h"
-#include "plugin/PluginProcessor.h"
 #include "editor/FXPage.h"
 #include "editor/ModAssignPopup.h"
 #include "editor/ModPopupHost.h"
 #include "editor/Theme.h"
+#include "plugin/PluginProcessor.h"
+#include "vocabulary/ParamIDs.h"
 
 #include <gtest/gtest.h>
 
@@ -136,8 +136,7 @@ TEST_F (FXPageTest, stfu_raises_the_silence_request_without_touching_the_stfu_pa
 TEST_F (FXPageTest, the_page_repaints_on_its_timer_only_while_anything_is_modulated_and_once_after)
 {
     auto& counter = EditorTest::countRepaints (page);
-    auto repaintsOver = [&] (int ticks)
-    {
+    auto repaintsOver = [&] (int ticks) {
         counter.whole = 0;
         for (int i = 0; i < ticks; ++i)
             page.timerCallback();

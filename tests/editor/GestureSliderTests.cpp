@@ -1,11 +1,11 @@
 #include "EditorTestHelpers.h"
 
-#include "vocabulary/ParamIDs.h"
-#include "plugin/PluginProcessor.h"
 #include "editor/GestureSlider.h"
 #include "editor/InlineValueEditor.h"
 #include "editor/QuorvelLookAndFeel.h"
 #include "editor/Theme.h"
+#include "plugin/PluginProcessor.h"
+#include "vocabulary/ParamIDs.h"
 
 #include <gtest/gtest.h>
 
@@ -211,7 +211,8 @@ void PrintTo (const TypedCase& c, std::ostream* os)
     *os << "\"" << c.text << "\" / " << c.displayScale << " in [" << c.minimum << ", " << c.maximum << "]";
 }
 
-struct TypedValue : ::testing::TestWithParam<TypedCase> {};
+struct TypedValue : ::testing::TestWithParam<TypedCase>
+{};
 } // namespace
 
 TEST_P (TypedValue, return_sets_the_parsed_scaled_and_clamped_value)

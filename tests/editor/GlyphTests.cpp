@@ -29,7 +29,8 @@ Painter chevronAt (float angle)
     return [angle] (juce::Graphics& g, juce::Rectangle<float> a, juce::Colour c) { Glyphs::chevron (g, a, c, angle); };
 }
 
-struct GlyphBounds : ::testing::TestWithParam<GlyphCase> {};
+struct GlyphBounds : ::testing::TestWithParam<GlyphCase>
+{};
 } // namespace
 
 TEST_P (GlyphBounds, draws_inside_its_area_within_half_a_stroke)
@@ -52,7 +53,12 @@ TEST (Glyphs, chevron_points_left_at_zero_right_at_pi_and_down_at_minus_half_pi)
 {
     const juce::Rectangle<float> area (20.0f, 20.0f, 40.0f, 40.0f);
 
-    struct Case { float angle; bool horizontal; bool tipAtStart; };
+    struct Case
+    {
+        float angle;
+        bool horizontal;
+        bool tipAtStart;
+    };
     for (const auto c : { Case { 0.0f, true, true }, Case { juce::MathConstants<float>::pi, true, false },
                           Case { -juce::MathConstants<float>::halfPi, false, false } })
     {

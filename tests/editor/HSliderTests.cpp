@@ -1,11 +1,11 @@
 #include "EditorTestHelpers.h"
 #include "ModTestHelpers.h"
 
-#include "vocabulary/ParamIDs.h"
-#include "plugin/PluginProcessor.h"
 #include "editor/HSlider.h"
 #include "editor/ModulationDisplay.h"
 #include "modulation/LfoPreview.h"
+#include "plugin/PluginProcessor.h"
+#include "vocabulary/ParamIDs.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,11 @@ using namespace EditorTest;
 
 TEST (Header, children_sit_where_the_layout_table_puts_them_in_the_design_size_and_when_narrow)
 {
-    struct Case { int width; juce::Rectangle<int> logo, selector, presets, modulation, settings; };
+    struct Case
+    {
+        int width;
+        juce::Rectangle<int> logo, selector, presets, modulation, settings;
+    };
     const Case cases[] = {
         { 324, { 0, 8, 22, 16 }, { 88, 7, 125, 18 }, { 233, 5, 22, 22 }, { 270, 5, 22, 22 }, { 307, 5, 22, 22 } },
         // Narrow: the selector keeps its offset but shrinks to what is left.
@@ -50,8 +54,7 @@ TEST (Header, only_the_button_of_the_headers_own_page_is_drawn_as_current)
 
 TEST (Header, the_logo_is_full_strength_on_the_fx_header_and_half_strength_elsewhere)
 {
-    const auto logoAlpha = [] (Header::Page page)
-    {
+    const auto logoAlpha = [] (Header::Page page) {
         Header header (page);
         header.setSize (324, 32);
         const auto image = renderComponent (header);

@@ -1,9 +1,9 @@
 #include "EditorTestHelpers.h"
 
-#include "plugin/PluginProcessor.h"
 #include "editor/FXPage.h"
 #include "editor/HintedTypeface.h"
 #include "editor/Theme.h"
+#include "plugin/PluginProcessor.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,12 @@ bool hasDotAboveStem (const juce::Image& image, juce::Range<int> columns, juce::
 {
     for (int x = columns.getStart(); x < columns.getEnd(); ++x)
     {
-        enum { before, dot, gap } state = before;
+        enum
+        {
+            before,
+            dot,
+            gap
+        } state = before;
         for (int y = rows.getStart(); y < rows.getEnd(); ++y)
         {
             const auto level = (int) image.getPixelAt (x, y).getRed();
@@ -92,10 +97,8 @@ TEST (LabelLegibility, hinting_keeps_the_labels_width_and_place)
             const auto hinted = Theme::fontOfHeight (height);
             EXPECT_EQ (hinted.getStringWidthFloat (text), plain.withHeight (height).getStringWidthFloat (text));
 
-            const auto draw = [&] (const juce::Font& font)
-            {
-                return EditorTest::render (120, 26, [&] (juce::Graphics& g)
-                {
+            const auto draw = [&] (const juce::Font& font) {
+                return EditorTest::render (120, 26, [&] (juce::Graphics& g) {
                     g.setColour (Theme::alabasterBase);
                     g.setFont (font);
                     g.drawText (text, 0, 0, 120, 26, juce::Justification::centredLeft, false);

@@ -60,8 +60,7 @@ struct LfoRateRowOnProcessor : ::testing::Test
 bool showsWholeText (InlineValueEditor& field)
 {
     const auto inside = field.getBorder().subtractedFrom (field.getLocalBounds());
-    const auto textInside = [&]
-    {
+    const auto textInside = [&] {
         const auto text = field.getTextBounds ({ 0, field.getTotalNumChars() }).getBounds();
         return ! text.isEmpty() && inside.contains (text);
     };
@@ -82,7 +81,12 @@ int decimalsIn (const juce::String& text)
 
 TEST (LfoRateRow, writes_rates_with_two_decimals_below_ten_and_names_divisions_clamped_to_the_table)
 {
-    struct Case { bool sync; double value; const char* text; };
+    struct Case
+    {
+        bool sync;
+        double value;
+        const char* text;
+    };
     for (const auto c : { Case { false, 9.99, "9.99" }, Case { false, 10.0, "10.0" }, Case { false, 0.25, "0.25" },
                           Case { false, 12.5, "12.5" }, Case { false, 0.01, "0.01" }, Case { false, 20.0, "20.0" },
                           Case { true, 0.0, "1/64" }, Case { true, 4.0, "1/4" }, Case { true, 4.7, "1/4" },
@@ -204,10 +208,22 @@ TEST_F (LfoRateRowOnProcessor, a_row_for_an_lfo_without_parameters_stays_unbound
 TEST_F (LfoRateRowOnProcessor, a_typed_rate_opens_with_as_many_decimals_as_its_narrow_field_shows_whole)
 {
     // The parameter's range is 0.01 to 20 in steps of 0.001; three decimals never fit in 26 px.
-    struct Case { double rate; const char* text; };
+    struct Case
+    {
+        double rate;
+        const char* text;
+    };
     const Case cases[] {
-        { 0.01, "0.01" }, { 0.057, "0.06" }, { 0.5, "0.50" }, { 1.0, "1.00" }, { 3.0, "3.00" },
-        { 9.99, "9.99" }, { 10.0, "10.0" }, { 12.5, "12.5" }, { 19.999, "20.0" }, { 20.0, "20.0" },
+        { 0.01, "0.01" },
+        { 0.057, "0.06" },
+        { 0.5, "0.50" },
+        { 1.0, "1.00" },
+        { 3.0, "3.00" },
+        { 9.99, "9.99" },
+        { 10.0, "10.0" },
+        { 12.5, "12.5" },
+        { 19.999, "20.0" },
+        { 20.0, "20.0" },
     };
 
     for (const auto& c : cases)

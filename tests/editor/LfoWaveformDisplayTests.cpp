@@ -185,7 +185,10 @@ TEST (LfoWaveformDisplay, chaos_makes_the_curve_shimmer_over_time_within_full_sc
 
 TEST (LfoWaveformDisplay, the_dot_sits_on_the_curve_at_the_running_phase_less_the_offset)
 {
-    struct Case { float phase01, offsetDegrees, expectedX; };
+    struct Case
+    {
+        float phase01, offsetDegrees, expectedX;
+    };
     for (const auto c : { Case { 0.5f, 90.0f, 0.25f }, Case { 0.1f, 90.0f, 0.85f }, Case { 0.0f, 0.0f, 0.0f },
                           Case { 0.75f, 270.0f, 0.0f } })
     {

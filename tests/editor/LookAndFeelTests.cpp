@@ -30,7 +30,8 @@ struct ZeroMarkCase
 
 void PrintTo (const ZeroMarkCase& c, std::ostream* os) { *os << c.name; }
 
-struct ZeroMark : ::testing::TestWithParam<ZeroMarkCase> {};
+struct ZeroMark : ::testing::TestWithParam<ZeroMarkCase>
+{};
 
 // A 200 x 20 slider: the look-and-feel's thumb radius of 10 leaves a track from x 10 to 190 at y 10.
 struct SliderPicture

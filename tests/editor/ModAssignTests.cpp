@@ -1,12 +1,12 @@
 #include "EditorTestHelpers.h"
 #include "ModTestHelpers.h"
 
-#include "vocabulary/ParamIDs.h"
-#include "plugin/PluginProcessor.h"
 #include "editor/HSlider.h"
 #include "editor/ModAssignPopup.h"
 #include "editor/ModAssignSquare.h"
 #include "editor/ModPopupHost.h"
+#include "plugin/PluginProcessor.h"
+#include "vocabulary/ParamIDs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "vocabulary/ParamIDs.h"
 #include "EditorTestHelpers.h"
-#include "plugin/PluginProcessor.h"
 #include "modulation/ModMatrix.h"
+#include "plugin/PluginProcessor.h"
+#include "vocabulary/ParamIDs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -97,8 +97,16 @@ struct RepaintCounter : juce::CachedComponentImage
     explicit RepaintCounter (juce::Component& c) : component (c) {}
 
     void paint (juce::Graphics& g) override { component.paintEntireComponent (g, true); }
-    bool invalidateAll() override { ++whole; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++parts; return true; }
+    bool invalidateAll() override
+    {
+        ++whole;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++parts;
+        return true;
+    }
     void releaseResources() override {}
 
     juce::Component& component;
@@ -114,7 +122,6 @@ inline RepaintCounter& countRepaints (juce::Component& component)
     return *counter;
 }
 } // namespace EditorTest
-
 
 namespace EditorTest
 {

@@ -115,7 +115,13 @@ TEST_F (ModulationPageOnProcessor, lfo_rows_edit_their_own_lfo_without_modulatio
     EXPECT_EQ (block.rate.rateId, "lfo3Rate");
     EXPECT_EQ (block.rate.label, "rate");
 
-    struct Case { HSlider& row; const char* id; const char* label; bool bipolar; };
+    struct Case
+    {
+        HSlider& row;
+        const char* id;
+        const char* label;
+        bool bipolar;
+    };
     for (const auto& c : { Case { block.depth, "lfo3Depth", "depth", false }, Case { block.phase, "lfo3Phase", "phase", false },
                            Case { block.chaos, "lfo3Chaos", "chaos", false }, Case { block.lag, "lfo3Lag", "lag", true } })
     {

@@ -169,7 +169,11 @@ TEST_F (PresetsPageFlow, a_save_as_onto_a_file_that_is_not_a_preset_is_refused_a
 
 TEST_F (PresetsPageFlow, typed_names_are_trimmed_and_made_legal_file_names_and_blank_ones_do_nothing)
 {
-    struct Case { const char* typed; const char* savedAs; };
+    struct Case
+    {
+        const char* typed;
+        const char* savedAs;
+    };
     const Case cases[] = {
         { "a/b:c?", "abc" },
         { "../up", "..up" },
@@ -405,7 +409,7 @@ TEST_F (PresetsPageFlow, the_folder_button_hands_the_preset_folder_to_the_file_b
     const auto log = dir.folder.getChildFile ("opened.txt");
     const auto opener = bin.getChildFile ("xdg-open");
     opener.replaceWithText ("#!/bin/sh\nprintf '%s|' \"$@\" > \"" + log.getFullPathName() + ".tmp\"\nmv \""
-                            + log.getFullPathName() + ".tmp\" \"" + log.getFullPathName() + "\"\n",
+                                + log.getFullPathName() + ".tmp\" \"" + log.getFullPathName() + "\"\n",
                             false, false, "\n");
     opener.setExecutePermission (true);
 

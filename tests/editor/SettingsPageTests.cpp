@@ -98,7 +98,11 @@ TEST_F (SettingsPageFlow, unsaved_edits_survive_page_switches_and_otherwise_anot
 
 TEST_F (SettingsPageFlow, a_typed_window_size_is_kept_within_50_and_200_percent)
 {
-    struct Case { const char* typed; double expected; };
+    struct Case
+    {
+        const char* typed;
+        double expected;
+    };
     for (const auto& c : { Case { "300", 200.0 }, Case { "20", 50.0 }, Case { "133.7", 134.0 }, Case { "", 50.0 } })
     {
         SCOPED_TRACE (c.typed);
@@ -124,8 +128,7 @@ TEST_F (SettingsPageFlow, a_typed_window_size_is_kept_within_50_and_200_percent)
 
 TEST_F (SettingsPageFlow, the_value_text_is_hidden_while_the_size_is_typed_and_stfu_reads_on_or_off)
 {
-    const auto brightness = [this] (juce::Rectangle<int> area)
-    {
+    const auto brightness = [this] (juce::Rectangle<int> area) {
         const auto image = renderComponent (page());
         int best = 0;
         for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -140,8 +143,7 @@ TEST_F (SettingsPageFlow, the_value_text_is_hidden_while_the_size_is_typed_and_s
     EXPECT_LT (brightness (page().windowSizeValueArea), 0x20);
 
     // "off" is one letter wider than "on".
-    const auto inkWidth = [this]
-    {
+    const auto inkWidth = [this] {
         const auto image = renderComponent (page());
         int left = 10000;
         const auto area = page().stfuValueArea;
@@ -170,7 +172,10 @@ namespace
 // Addresses the link was asked to open, instead of starting a browser.
 struct OpenedLog
 {
-    CoffeeLink::Opener opener() { return [this] (const juce::String& address) { opened.add (address); }; }
+    CoffeeLink::Opener opener()
+    {
+        return [this] (const juce::String& address) { opened.add (address); };
+    }
     juce::StringArray opened;
 };
 
@@ -247,8 +252,7 @@ TEST_F (SettingsPageFlow, the_footer_shows_the_version_hosts_are_told)
     // The version strip painted by the page, and the version text alone in the same place.
     const auto strip = page().footerArea.withHeight (25);
     const auto painted = renderComponent (page()).getClippedImage (strip);
-    const auto expected = render (strip.getWidth(), strip.getHeight(), [&] (juce::Graphics& g)
-    {
+    const auto expected = render (strip.getWidth(), strip.getHeight(), [&] (juce::Graphics& g) {
         g.fillAll (Theme::background);
         g.setColour (Theme::alabaster (Theme::alphaDim));
         g.setFont (Theme::fontOfHeight (11.0f));

@@ -1,9 +1,9 @@
 #include "EditorTestHelpers.h"
 #include "ModTestHelpers.h"
 
-#include "vocabulary/ParamIDs.h"
-#include "plugin/PluginProcessor.h"
 #include "editor/SwitchRow.h"
+#include "plugin/PluginProcessor.h"
+#include "vocabulary/ParamIDs.h"
 
 #include <gtest/gtest.h>
 
@@ -176,8 +176,7 @@ TEST (SwitchRow, the_timer_repaints_only_while_modulated_and_once_after)
     row.setVisible (true);
     auto& counter = EditorTest::countRepaints (row);
 
-    auto repaintsOver = [&] (int ticks)
-    {
+    auto repaintsOver = [&] (int ticks) {
         counter.whole = 0;
         for (int i = 0; i < ticks; ++i)
             row.timerCallback();

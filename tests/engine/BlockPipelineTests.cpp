@@ -46,7 +46,8 @@ struct Pipeline : ::testing::Test
 
     void runNoise (int numSamples, float amplitude = 0.5f)
     {
-        run (numSamples, [&] (int, int) { return amplitude * (2.0f * noise.nextFloat() - 1.0f); }, [] (int, int, float) {});
+        run (
+            numSamples, [&] (int, int) { return amplitude * (2.0f * noise.nextFloat() - 1.0f); }, [] (int, int, float) {});
     }
 
     bool memoryIsFinite() const
@@ -73,7 +74,13 @@ struct Pipeline : ::testing::Test
 
 TEST_F (Pipeline, prepare_sizes_five_seconds_of_memory_for_the_output_channels)
 {
-    struct Case { double rate; int channels; int length; int memoryChannels; };
+    struct Case
+    {
+        double rate;
+        int channels;
+        int length;
+        int memoryChannels;
+    };
     for (const Case c : { Case { 44100.0, 2, 220500, 2 }, Case { 48000.0, 1, 240000, 1 }, Case { 22050.0, 6, 110250, 2 },
                           Case { 0.001, 2, 64, 2 }, Case { 192000.0, 0, 960000, 1 },
                           // A rate that cannot size anything falls back to 44.1 kHz.
@@ -95,16 +102,18 @@ TEST_F (Pipeline, blend_0_outputs_the_level_gain_times_the_input)
 
     const float gain = std::pow (10.0f, -0.3f);
     std::vector<float> input;
-    run (1000,
-         [&] (int ch, int i) { return 0.8f * std::sin (0.01f * (float) i + (float) ch); },
-         [&] (int ch, int i, float out) { ASSERT_FLOAT_EQ (out, gain * 0.8f * std::sin (0.01f * (float) i + (float) ch)) << ch << ":" << i; });
+    run (
+        1000,
+        [&] (int ch, int i) { return 0.8f * std::sin (0.01f * (float) i + (float) ch); },
+        [&] (int ch, int i, float out) { ASSERT_FLOAT_EQ (out, gain * 0.8f * std::sin (0.01f * (float) i + (float) ch)) << ch << ":" << i; });
 }
 
 TEST_F (Pipeline, a_level_at_or_below_minus_100_db_mutes_the_output)
 {
     params.levelDb = -100.0f;
     runNoise (rampSamples);
-    run (500, [&] (int, int) { return 0.5f; }, [] (int, int, float out) { ASSERT_EQ (out, 0.0f); });
+    run (
+        500, [&] (int, int) { return 0.5f; }, [] (int, int, float out) { ASSERT_EQ (out, 0.0f); });
 }
 
 TEST_F (Pipeline, output_never_exceeds_0_99_whatever_the_input_and_gain)
@@ -127,14 +136,14 @@ TEST_F (Pipeline, a_held_peak_is_pulled_to_about_0_95_within_a_few_milliseconds)
     runNoise (rampSamples * 2, 0.1f);
 
     const int fiveMs = (int) (0.005 * fs);
-    run (800, [] (int ch, int) { return ch == 0 ? 2.0f : -1.5f; },
-         [&] (int ch, int i, float out)
-         {
-             if (i >= fiveMs && ch == 0)
-             {
-                 ASSERT_NEAR (out, 0.95f, 0.01f) << i;
-             }
-         });
+    run (
+        800, [] (int ch, int) { return ch == 0 ? 2.0f : -1.5f; },
+        [&] (int ch, int i, float out) {
+            if (i >= fiveMs && ch == 0)
+            {
+                ASSERT_NEAR (out, 0.95f, 0.01f) << i;
+            }
+        });
 }
 
 TEST_F (Pipeline, non_finite_or_overflowing_input_never_reaches_the_output_the_memory_or_the_loop)
@@ -199,10 +208,13 @@ TEST_F (Pipeline, stfu_clears_the_memory_only_on_its_rising_edge)
     const auto writeHead = [&] { return pipeline.getGrains().getMemory().getWriteHead(); };
     ASSERT_EQ (writeHead(), 640);
 
-    struct Step { bool stfu; bool silence; bool clears; };
-    const Step steps[] { { true, false, true },   { true, false, false }, { true, false, false },
-                         { false, false, false }, { true, false, true },  { true, true, true },
-                         { false, true, true },   { false, false, false } };
+    struct Step
+    {
+        bool stfu;
+        bool silence;
+        bool clears;
+    };
+    const Step steps[] { { true, false, true }, { true, false, false }, { true, false, false }, { false, false, false }, { true, false, true }, { true, true, true }, { false, true, true }, { false, false, false } };
     for (const auto& step : steps)
     {
         pipeline.handleResetRequests (step.stfu, step.silence);
@@ -239,22 +251,26 @@ TEST_F (Pipeline, with_regen_0_the_blend_mode_keeps_six_tenths_per_pass)
 TEST_F (Pipeline, mode_smoothers_snap_after_prepare_or_reset_and_glide_otherwise)
 {
     params.blendFeedback = false;
-    run (1, [] (int, int) { return 0.0f; }, [] (int, int, float) {});
+    run (
+        1, [] (int, int) { return 0.0f; }, [] (int, int, float) {});
     EXPECT_EQ (pipeline.getKeep(), 0.0f);
     EXPECT_FLOAT_EQ (pipeline.getRegenScale(), 3.4933331f);
     EXPECT_FALSE (pipeline.willSnapModeSmoothers());
 
     params.blendFeedback = true;
-    run (rampSamples / 2, [] (int, int) { return 0.0f; }, [] (int, int, float) {});
+    run (
+        rampSamples / 2, [] (int, int) { return 0.0f; }, [] (int, int, float) {});
     EXPECT_NEAR (pipeline.getKeep(), 0.3f, 0.01f);
-    run (rampSamples / 2, [] (int, int) { return 0.0f; }, [] (int, int, float) {});
+    run (
+        rampSamples / 2, [] (int, int) { return 0.0f; }, [] (int, int, float) {});
     EXPECT_FLOAT_EQ (pipeline.getKeep(), 0.6f);
     EXPECT_FLOAT_EQ (pipeline.getRegenScale(), 2.92f);
 
     pipeline.resetMemory();
     EXPECT_TRUE (pipeline.willSnapModeSmoothers());
     params.blendFeedback = false;
-    run (1, [] (int, int) { return 0.0f; }, [] (int, int, float) {});
+    run (
+        1, [] (int, int) { return 0.0f; }, [] (int, int, float) {});
     EXPECT_EQ (pipeline.getKeep(), 0.0f);
 }
 
@@ -299,8 +315,7 @@ TEST_F (Pipeline, nothing_runs_before_the_first_prepare)
 
 TEST_F (Pipeline, the_same_seed_renders_the_same_output)
 {
-    const auto render = [&] (int64_t seed)
-    {
+    const auto render = [&] (int64_t seed) {
         BlockPipeline p;
         p.setRandomSeed (seed);
         p.prepare (fs, 2);

@@ -27,7 +27,13 @@ FeedbackLoop preparedLoop()
 
 TEST (FeedbackLoop, damp_moves_the_corner_exponentially_and_fades_the_loop_beyond_0_85)
 {
-    struct Case { float damp; bool highpass; double cornerHz; float gain; };
+    struct Case
+    {
+        float damp;
+        bool highpass;
+        double cornerHz;
+        float gain;
+    };
     const Case cases[] {
         { 0.0f, false, 18000.0, 1.0f },
         { 1.0e-6f, true, 20.0, 1.0f },
@@ -63,7 +69,13 @@ TEST (FeedbackLoop, damp_at_either_end_silences_the_loop_whatever_the_input)
 
 TEST (FeedbackLoop, drive_gain_and_curve_norm_give_every_curve_unit_slope_at_small_signals)
 {
-    struct Case { ContentionMode mode; float drive; float driveGain; float curveNorm; };
+    struct Case
+    {
+        ContentionMode mode;
+        float drive;
+        float driveGain;
+        float curveNorm;
+    };
     const Case cases[] {
         { ContentionMode::limit, 0.0f, 1.0f, 1.001f },
         { ContentionMode::saturate, 0.0f, 1.0f, 1.0f },
@@ -101,14 +113,25 @@ TEST (FeedbackLoop, curves_bend_differently_above_small_amplitudes)
 
 TEST (FeedbackLoop, fold_reflects_up_to_four_passes_then_clamps)
 {
-    struct Case { float input; float expected; };
+    struct Case
+    {
+        float input;
+        float expected;
+    };
     const Case cases[] {
-        { 0.5f, 0.5f },   { 1.5f, 0.5f },  { 3.0f, -1.0f },   { -2.5f, 0.5f }, { -4.0f, 0.0f },
-        { 16.5f, 0.5f }, { 17.0f, 1.0f }, { -12.5f, -0.5f },
-        { 18.0f, 1.0f },  // a true fold would give 0; four passes leave 2, clamped
+        { 0.5f, 0.5f },
+        { 1.5f, 0.5f },
+        { 3.0f, -1.0f },
+        { -2.5f, 0.5f },
+        { -4.0f, 0.0f },
+        { 16.5f, 0.5f },
+        { 17.0f, 1.0f },
+        { -12.5f, -0.5f },
+        { 18.0f, 1.0f }, // a true fold would give 0; four passes leave 2, clamped
         // A negative input's first pass reflects only once, so it reaches the clamp sooner.
         { -16.5f, 1.0f },
-        { 1.0e6f, 1.0f }, { -1.0e6f, 1.0f },
+        { 1.0e6f, 1.0f },
+        { -1.0e6f, 1.0f },
     };
 
     auto loop = preparedLoop();
@@ -184,15 +207,27 @@ TEST (FeedbackLoop, reset_clears_states_and_invalidates_the_cached_coefficients)
 
 TEST (RegenCompensation, follows_the_table_for_each_feedback_and_contention_mode)
 {
-    struct Case { bool blend; ContentionMode mode; float drive; float expected; };
+    struct Case
+    {
+        bool blend;
+        ContentionMode mode;
+        float drive;
+        float expected;
+    };
     const Case cases[] {
-        { true, ContentionMode::limit, 0.0f, 1.087f },     { true, ContentionMode::limit, 1.0f, 1.606f },
-        { true, ContentionMode::saturate, 0.0f, 0.99f },   { true, ContentionMode::saturate, 0.5f, 1.0370226f },
-        { true, ContentionMode::fold, 0.5f, 0.99553125f }, { true, ContentionMode::fold, 1.0f, 1.136f },
-        { false, ContentionMode::limit, 0.0f, 1.083f },    { false, ContentionMode::limit, 0.5f, 1.217555f },
-        { false, ContentionMode::saturate, 1.0f, 1.087f }, { false, ContentionMode::saturate, 0.5f, 1.0307591f },
+        { true, ContentionMode::limit, 0.0f, 1.087f },
+        { true, ContentionMode::limit, 1.0f, 1.606f },
+        { true, ContentionMode::saturate, 0.0f, 0.99f },
+        { true, ContentionMode::saturate, 0.5f, 1.0370226f },
+        { true, ContentionMode::fold, 0.5f, 0.99553125f },
+        { true, ContentionMode::fold, 1.0f, 1.136f },
+        { false, ContentionMode::limit, 0.0f, 1.083f },
+        { false, ContentionMode::limit, 0.5f, 1.217555f },
+        { false, ContentionMode::saturate, 1.0f, 1.087f },
+        { false, ContentionMode::saturate, 0.5f, 1.0307591f },
         { false, ContentionMode::fold, 0.7f, 1.0f },
-        { true, ContentionMode::limit, 4.0f, 1.606f },     { false, ContentionMode::limit, -2.0f, 1.083f },
+        { true, ContentionMode::limit, 4.0f, 1.606f },
+        { false, ContentionMode::limit, -2.0f, 1.083f },
     };
 
     for (const auto& c : cases)

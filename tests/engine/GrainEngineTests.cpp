@@ -90,7 +90,11 @@ TEST_F (PreparedEngine, the_first_grain_is_due_on_the_first_sample_after_a_clear
 
 TEST_F (PreparedEngine, spray_0_starts_grains_only_within_the_base_scatter_behind_the_minimum_distance)
 {
-    struct Case { float sizeMs; double len; };
+    struct Case
+    {
+        float sizeMs;
+        double len;
+    };
     // 20 ms dominates for short grains, a fifth of the grain for long ones.
     for (const Case c : { Case { 50.0f, 2400.0 }, Case { 800.0f, 38400.0 } })
     {
@@ -100,8 +104,7 @@ TEST_F (PreparedEngine, spray_0_starts_grains_only_within_the_base_scatter_behin
         double nearest = 1.0e300, farthest = 0.0;
 
         engine.clear();
-        spawnGrains (engine, settingsWith (c.sizeMs, 200.0f, 0.0f, 0.0f, 0.0f), 2, 48000, [&] (const Grain& g, int64_t writeHead)
-        {
+        spawnGrains (engine, settingsWith (c.sizeMs, 200.0f, 0.0f, 0.0f, 0.0f), 2, 48000, [&] (const Grain& g, int64_t writeHead) {
             const double distance = (double) writeHead - g.position;
             nearest = std::min (nearest, distance);
             farthest = std::max (farthest, distance);
@@ -116,8 +119,7 @@ TEST_F (PreparedEngine, spray_0_starts_grains_only_within_the_base_scatter_behin
 TEST_F (PreparedEngine, full_spray_reaches_back_to_the_far_end_of_the_memory)
 {
     double farthest = 0.0;
-    spawnGrains (engine, settingsWith (100.0f, 200.0f, 1.0f, 0.0f, 0.0f), 2, 48000, [&] (const Grain& g, int64_t writeHead)
-    {
+    spawnGrains (engine, settingsWith (100.0f, 200.0f, 1.0f, 0.0f, 0.0f), 2, 48000, [&] (const Grain& g, int64_t writeHead) {
         farthest = std::max (farthest, (double) writeHead - g.position);
     });
     const double maxDistance = fiveSeconds - 4800.0 - 4.0;
@@ -132,8 +134,7 @@ TEST_F (PreparedEngine, reverse_is_the_probability_that_a_grain_plays_backwards)
         SCOPED_TRACE (reverse);
         int total = 0, reversed = 0;
         engine.clear();
-        spawnGrains (engine, settingsWith (30.0f, 300.0f, 0.5f, 0.0f, reverse), 2, 96000, [&] (const Grain& g, int64_t writeHead)
-        {
+        spawnGrains (engine, settingsWith (30.0f, 300.0f, 0.5f, 0.0f, reverse), 2, 96000, [&] (const Grain& g, int64_t writeHead) {
             ++total;
             if (g.reversed)
             {
@@ -149,14 +150,17 @@ TEST_F (PreparedEngine, reverse_is_the_probability_that_a_grain_plays_backwards)
 
 TEST_F (PreparedEngine, fall_sets_the_pitch_ratio_and_pushes_fast_grains_further_back)
 {
-    struct Case { float fall; double ratio; };
+    struct Case
+    {
+        float fall;
+        double ratio;
+    };
     for (const Case c : { Case { -1.0f, 0.25 }, Case { -0.5f, 0.5 }, Case { 0.0f, 1.0 }, Case { 0.5f, 2.0 }, Case { 1.0f, 4.0 } })
     {
         SCOPED_TRACE (c.fall);
         engine.clear();
         const double len = 0.1 * fs;
-        spawnGrains (engine, settingsWith (100.0f, 50.0f, 0.0f, c.fall, 0.0f), 2, 4800, [&] (const Grain& g, int64_t writeHead)
-        {
+        spawnGrains (engine, settingsWith (100.0f, 50.0f, 0.0f, c.fall, 0.0f), 2, 4800, [&] (const Grain& g, int64_t writeHead) {
             EXPECT_NEAR (g.increment, c.ratio, 1.0e-12);
             EXPECT_GE ((double) writeHead - g.position, len * c.ratio + 4.0);
         });
@@ -165,7 +169,12 @@ TEST_F (PreparedEngine, fall_sets_the_pitch_ratio_and_pushes_fast_grains_further
 
 TEST_F (PreparedEngine, grain_length_is_at_least_2_samples_and_at_most_half_the_memory)
 {
-    struct Case { int memoryLength; float sizeMs; double length; };
+    struct Case
+    {
+        int memoryLength;
+        float sizeMs;
+        double length;
+    };
     for (const Case c : { Case { fiveSeconds, 0.01f, 2.0 }, Case { fiveSeconds, 100.0f, 4800.0 }, Case { 4000, 1000.0f, 2000.0 } })
     {
         SCOPED_TRACE (c.sizeMs);
@@ -178,15 +187,13 @@ TEST_F (PreparedEngine, grain_length_is_at_least_2_samples_and_at_most_half_the_
 
 TEST_F (PreparedEngine, one_channel_centres_every_grain_and_two_channels_pan_at_equal_power)
 {
-    spawnGrains (engine, settingsWith (50.0f, 100.0f, 0.5f, 0.0f, 0.0f), 1, 4800, [] (const Grain& g, int64_t)
-    {
+    spawnGrains (engine, settingsWith (50.0f, 100.0f, 0.5f, 0.0f, 0.0f), 1, 4800, [] (const Grain& g, int64_t) {
         EXPECT_NEAR (g.gainL, 0.70710678f, 1.0e-6f);
         EXPECT_NEAR (g.gainR, 0.70710678f, 1.0e-6f);
     });
 
     float mostLeft = 0.0f, mostRight = 0.0f;
-    spawnGrains (engine, settingsWith (50.0f, 300.0f, 0.5f, 0.0f, 0.0f), 2, 48000, [&] (const Grain& g, int64_t)
-    {
+    spawnGrains (engine, settingsWith (50.0f, 300.0f, 0.5f, 0.0f, 0.0f), 2, 48000, [&] (const Grain& g, int64_t) {
         EXPECT_NEAR (g.gainL * g.gainL + g.gainR * g.gainR, 1.0f, 1.0e-5f);
         mostLeft = std::max (mostLeft, g.gainL);
         mostRight = std::max (mostRight, g.gainR);
@@ -362,7 +369,15 @@ TEST (GrainMemory, an_overflowing_sum_is_never_stored)
 // reciprocal lengths) must give the same output as the literal model.
 TEST (GrainEngineReference, engine_matches_the_literal_model_sample_by_sample)
 {
-    struct Case { const char* name; int memoryLength; int memoryChannels; int processedChannels; GrainSettings s; float keep; };
+    struct Case
+    {
+        const char* name;
+        int memoryLength;
+        int memoryChannels;
+        int processedChannels;
+        GrainSettings s;
+        float keep;
+    };
     const Case cases[] {
         { "stereo, wrapping a short memory", 3000, 2, 2, settingsWith (40.0f, 120.0f, 1.0f, 0.3f, 0.3f), 0.6f },
         { "mono memory", 3000, 1, 1, settingsWith (20.0f, 300.0f, 0.7f, -0.6f, 0.5f), 0.0f },
@@ -372,41 +387,41 @@ TEST (GrainEngineReference, engine_matches_the_literal_model_sample_by_sample)
 
     constexpr double rate = 8000.0;
     for (const bool scalar : { true, false })
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (::testing::Message() << c.name << (scalar ? ", scalar" : ", default renderer"));
-        GrainEngine engine;
-        engine.setScalarRendering (scalar);
-        GrainReference reference;
-        engine.setRandomSeed (99);
-        reference.random.setSeed (99);
-        engine.prepare (rate, c.memoryLength, c.memoryChannels);
-        reference.prepare (rate, c.memoryLength, c.memoryChannels);
-
-        juce::Random input (7);
-        double worst = 0.0;
-        for (int i = 0; i < 40000; ++i)
+        for (const auto& c : cases)
         {
-            engine.schedule (c.s, c.processedChannels);
-            reference.schedule (c.s, c.processedChannels);
-            ASSERT_EQ (engine.getGrainCount(), (int) reference.grains.size()) << "sample " << i;
+            SCOPED_TRACE (::testing::Message() << c.name << (scalar ? ", scalar" : ", default renderer"));
+            GrainEngine engine;
+            engine.setScalarRendering (scalar);
+            GrainReference reference;
+            engine.setRandomSeed (99);
+            reference.random.setSeed (99);
+            engine.prepare (rate, c.memoryLength, c.memoryChannels);
+            reference.prepare (rate, c.memoryLength, c.memoryChannels);
 
-            float l, r, refL, refR;
-            engine.render (l, r);
-            reference.render (refL, refR);
-            worst = std::max (worst, (double) std::max (std::abs (l - refL), std::abs (r - refR)));
-
-            for (int ch = 0; ch < c.processedChannels; ++ch)
+            juce::Random input (7);
+            double worst = 0.0;
+            for (int i = 0; i < 40000; ++i)
             {
-                const float value = input.nextFloat() - 0.5f;
-                engine.record (ch, value, c.keep);
-                reference.record (ch, value, c.keep);
+                engine.schedule (c.s, c.processedChannels);
+                reference.schedule (c.s, c.processedChannels);
+                ASSERT_EQ (engine.getGrainCount(), (int) reference.grains.size()) << "sample " << i;
+
+                float l, r, refL, refR;
+                engine.render (l, r);
+                reference.render (refL, refR);
+                worst = std::max (worst, (double) std::max (std::abs (l - refL), std::abs (r - refR)));
+
+                for (int ch = 0; ch < c.processedChannels; ++ch)
+                {
+                    const float value = input.nextFloat() - 0.5f;
+                    engine.record (ch, value, c.keep);
+                    reference.record (ch, value, c.keep);
+                }
+                engine.advanceWriteHead();
+                ++reference.writeHead;
             }
-            engine.advanceWriteHead();
-            ++reference.writeHead;
+            EXPECT_LT (worst, 1.0e-5);
         }
-        EXPECT_LT (worst, 1.0e-5);
-    }
 }
 
 // The vector renderer must reproduce the scalar one bit for bit, including reads that fall
@@ -418,7 +433,12 @@ TEST (GrainEngineVectorised, renders_exactly_what_the_scalar_renderer_renders)
     if (! probe.isVectorised())
         GTEST_SKIP() << "no vector renderer on this machine";
 
-    struct Case { int memoryLength; int processedChannels; GrainSettings s; };
+    struct Case
+    {
+        int memoryLength;
+        int processedChannels;
+        GrainSettings s;
+    };
     const Case cases[] {
         { 3000, 2, settingsWith (40.0f, 257.0f, 1.0f, 0.3f, 0.3f) },
         { 2000, 2, settingsWith (1000.0f, 300.0f, 0.5f, 1.0f, 0.5f) },

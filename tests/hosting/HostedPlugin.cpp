@@ -52,16 +52,16 @@ Loaded load (Kind kind, double sampleRate, int blockSize)
 
     if (kind == Kind::vst3)
     {
-       #if QUORVEL_HAS_VST3
+#if QUORVEL_HAS_VST3
         loaded.format = std::make_unique<juce::VST3PluginFormat>();
         loaded.format->findAllTypesForFile (types, QUORVEL_VST3_PATH);
-       #else
+#else
         return fail (std::move (loaded), "this build makes no VST3");
-       #endif
+#endif
     }
     else
     {
-       #if QUORVEL_HAS_LV2
+#if QUORVEL_HAS_LV2
         {
             const ScopedEmptyHome emptyHome;
             loaded.format = std::make_unique<juce::LV2PluginFormat>();
@@ -69,9 +69,9 @@ Loaded load (Kind kind, double sampleRate, int blockSize)
         const auto bundle = juce::File (QUORVEL_LV2_PATH);
         loaded.format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
         loaded.format->findAllTypesForFile (types, JucePlugin_LV2URI);
-       #else
+#else
         return fail (std::move (loaded), "this build makes no LV2");
-       #endif
+#endif
     }
 
     if (types.isEmpty())

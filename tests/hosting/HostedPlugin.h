@@ -7,21 +7,25 @@
 // The built VST3 and LV2, loaded through JUCE's own plug-in hosting as a host would.
 namespace HostedPlugin
 {
-enum class Kind { vst3, lv2 };
+enum class Kind
+{
+    vst3,
+    lv2
+};
 
 const char* nameOf (Kind);
 
 // Whether this build makes the format: the ThreadSanitizer build leaves LV2 out.
 constexpr bool isBuilt (Kind kind)
 {
-   #if QUORVEL_HAS_VST3
+#if QUORVEL_HAS_VST3
     if (kind == Kind::vst3)
         return true;
-   #endif
-   #if QUORVEL_HAS_LV2
+#endif
+#if QUORVEL_HAS_LV2
     if (kind == Kind::lv2)
         return true;
-   #endif
+#endif
     return false;
 }
 

@@ -1,9 +1,9 @@
 #include "HostedPlugin.h"
-#include "support/RenderBuffer.h"
 #include "ParameterSettings.h"
+#include "support/RenderBuffer.h"
 
-#include "plugin/PluginProcessor.h"
 #include "editor/SettingsPage.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -116,8 +116,7 @@ TEST_P (HostedPluginTest, reports_the_name_quorvel_and_the_45_parameters_of_the_
 
 TEST_P (HostedPluginTest, a_state_blob_survives_the_round_trip_through_the_host_into_a_new_instance)
 {
-    const auto original = processorStateWith ([] (QuorvelAudioProcessor& p)
-    {
+    const auto original = processorStateWith ([] (QuorvelAudioProcessor& p) {
         set (p, "regen", "0.8");
         set (p, "contentionMode", "fold");
         set (p, "size", "500");
@@ -175,7 +174,11 @@ TEST_P (HostedPluginTest, a_garbage_state_blob_leaves_the_hosted_plugin_as_it_wa
 TEST_P (HostedPluginTest, renders_like_the_processor_run_directly_where_chance_plays_no_part)
 {
     // With blend at 0 the grains, and so the random generator, never reach the output.
-    struct Case { std::vector<std::pair<const char*, const char*>> settings; int blockSize; };
+    struct Case
+    {
+        std::vector<std::pair<const char*, const char*>> settings;
+        int blockSize;
+    };
     const Case cases[] = {
         { { { "blend", "0" }, { "regen", "0" }, { "level", "-6" }, { "damp", "0.5" } }, blockSize },
         { { { "blend", "0" }, { "level", "-12" }, { "contentionMode", "fold" }, { "feedbackMode", "blend" }, { "drive", "1" } }, 333 },
@@ -183,8 +186,7 @@ TEST_P (HostedPluginTest, renders_like_the_processor_run_directly_where_chance_p
 
     for (const auto& c : cases)
     {
-        const auto state = processorStateWith ([&c] (QuorvelAudioProcessor& p)
-        {
+        const auto state = processorStateWith ([&c] (QuorvelAudioProcessor& p) {
             for (const auto& [id, value] : c.settings)
                 set (p, id, value);
         });

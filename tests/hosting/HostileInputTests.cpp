@@ -1,6 +1,6 @@
 #include "HostedPlugin.h"
-#include "support/RenderBuffer.h"
 #include "ParameterSettings.h"
+#include "support/RenderBuffer.h"
 
 #include "plugin/PluginProcessor.h"
 
@@ -29,7 +29,12 @@ juce::MemoryBlock heaviestState()
 
 namespace
 {
-enum class Target { direct, vst3, lv2 };
+enum class Target
+{
+    direct,
+    vst3,
+    lv2
+};
 
 // Full-scale noise, DC, noise strewn with NaN and infinities (and a whole block of NaN),
 // silence, then a quiet sine that must still come through.
@@ -73,11 +78,13 @@ juce::AudioBuffer<float> hostileInput (int& sineStart)
     return audio;
 }
 
-class HostileInputTest : public ::testing::TestWithParam<Target> {};
+class HostileInputTest : public ::testing::TestWithParam<Target>
+{};
 
 std::string targetName (const ::testing::TestParamInfo<Target>& info)
 {
-    return info.param == Target::direct ? "direct" : info.param == Target::vst3 ? "VST3" : "LV2";
+    return info.param == Target::direct ? "direct" : info.param == Target::vst3 ? "VST3"
+                                                                                : "LV2";
 }
 } // namespace
 

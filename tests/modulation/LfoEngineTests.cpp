@@ -58,13 +58,31 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> stopped()
 
 TEST (LfoEngine, every_shape_has_its_value_at_the_chosen_phases)
 {
-    struct Case { int shape; float phase; float expected; };
+    struct Case
+    {
+        int shape;
+        float phase;
+        float expected;
+    };
     const Case cases[] {
-        { 0, 0.0f, 0.0f }, { 0, 0.25f, 1.0f }, { 0, 0.5f, 0.0f }, { 0, 0.75f, -1.0f },
-        { 1, 0.0f, 0.0f }, { 1, 0.125f, 0.5f }, { 1, 0.25f, 1.0f }, { 1, 0.5f, 0.0f },
-        { 1, 0.75f, -1.0f }, { 1, 0.875f, -0.5f },
-        { 2, 0.0f, 0.0f }, { 2, 0.25f, 0.5f }, { 2, 0.5f, -1.0f }, { 2, 0.75f, -0.5f },
-        { 3, 0.0f, 1.0f }, { 3, 0.49f, 1.0f }, { 3, 0.5f, -1.0f }, { 3, 0.99f, -1.0f },
+        { 0, 0.0f, 0.0f },
+        { 0, 0.25f, 1.0f },
+        { 0, 0.5f, 0.0f },
+        { 0, 0.75f, -1.0f },
+        { 1, 0.0f, 0.0f },
+        { 1, 0.125f, 0.5f },
+        { 1, 0.25f, 1.0f },
+        { 1, 0.5f, 0.0f },
+        { 1, 0.75f, -1.0f },
+        { 1, 0.875f, -0.5f },
+        { 2, 0.0f, 0.0f },
+        { 2, 0.25f, 0.5f },
+        { 2, 0.5f, -1.0f },
+        { 2, 0.75f, -0.5f },
+        { 3, 0.0f, 1.0f },
+        { 3, 0.49f, 1.0f },
+        { 3, 0.5f, -1.0f },
+        { 3, 0.99f, -1.0f },
         // Random with the fresh all-zero table.
         { 4, 0.3f, 0.0f },
     };
@@ -102,15 +120,20 @@ TEST (LfoEngine, a_free_1hz_lfo_advances_by_block_length_over_sample_rate)
 
 TEST (LfoEngine, synced_rates_follow_the_division_and_tempo)
 {
-    struct Case { float division; double bpm; double hz; };
+    struct Case
+    {
+        float division;
+        double bpm;
+        double hz;
+    };
     const Case cases[] {
-        { 4.0f, 120.0, 2.0 },            // "1/4" at 120: two cycles a second
-        { 0.0f, 120.0, 32.0 },           // "1/64"
-        { 6.0f, 120.0, 0.5 },            // "1" = four beats
-        { 11.0f, 90.0, 1.5 / 128.0 },    // "32"
-        { 15.0f, 120.0, 2.0 / 128.0 },   // past the end: clamped to "32"
-        { -3.0f, 120.0, 32.0 },          // below the start: clamped to "1/64"
-        { 4.9f, 60.0, 1.0 },             // truncated, not rounded
+        { 4.0f, 120.0, 2.0 },          // "1/4" at 120: two cycles a second
+        { 0.0f, 120.0, 32.0 },         // "1/64"
+        { 6.0f, 120.0, 0.5 },          // "1" = four beats
+        { 11.0f, 90.0, 1.5 / 128.0 },  // "32"
+        { 15.0f, 120.0, 2.0 / 128.0 }, // past the end: clamped to "32"
+        { -3.0f, 120.0, 32.0 },        // below the start: clamped to "1/64"
+        { 4.9f, 60.0, 1.0 },           // truncated, not rounded
     };
 
     for (const auto& c : cases)
@@ -247,8 +270,7 @@ TEST (LfoEngine, a_90_degree_offset_starts_a_sine_at_its_peak)
 
 TEST (LfoEngine, full_positive_lag_stretches_the_rising_half_of_a_ramp_to_88_percent)
 {
-    auto rampAt = [] (float phase, float lag)
-    {
+    auto rampAt = [] (float phase, float lag) {
         LfoRig rig;
         rig.params[0].shape = 2.0f;
         rig.params[0].lag = lag;
@@ -278,15 +300,19 @@ TEST (LfoEngine, random_steps_glide_by_smoothstep_and_wrap_from_the_last_step_to
     table[7] = 0.4f;
     table[15] = 1.0f;
 
-    struct Case { float phase; float expected; };
+    struct Case
+    {
+        float phase;
+        float expected;
+    };
     const Case cases[] {
         { 0.0f, 0.2f },
-        { 0.5f / 16.0f, -0.2f },                        // halfway: smoothstep 0.5
-        { 0.25f / 16.0f, 0.2f - 0.8f * 0.15625f },      // t 0.25: smoothstep 0.15625
+        { 0.5f / 16.0f, -0.2f },                   // halfway: smoothstep 0.5
+        { 0.25f / 16.0f, 0.2f - 0.8f * 0.15625f }, // t 0.25: smoothstep 0.15625
         { 1.0f / 16.0f, -0.6f },
         { 7.0f / 16.0f, 0.4f },
         { 15.0f / 16.0f, 1.0f },
-        { 15.5f / 16.0f, 0.6f },                        // step 15 glides into step 0
+        { 15.5f / 16.0f, 0.6f }, // step 15 glides into step 0
         { 15.75f / 16.0f, 1.0f - 0.8f * 0.84375f },
     };
 
@@ -321,7 +347,11 @@ TEST (LfoEngine, shape_numbers_outside_the_basic_four_play_the_random_steps)
 TEST (LfoEngine, the_chaos_noise_is_the_lowbias32_value_noise)
 {
     // Reference values of the hash, worked out independently.
-    struct HashCase { std::uint32_t input; float expected; };
+    struct HashCase
+    {
+        std::uint32_t input;
+        float expected;
+    };
     const HashCase hashes[] {
         { 0u, -1.0f },
         { 1u, 0.07472991943359375f },
@@ -331,7 +361,12 @@ TEST (LfoEngine, the_chaos_noise_is_the_lowbias32_value_noise)
     for (const auto& h : hashes)
         EXPECT_EQ (LfoShapes::hashToSigned (h.input), h.expected) << h.input;
 
-    struct NoiseCase { double tau; int lfo; float expected; };
+    struct NoiseCase
+    {
+        double tau;
+        int lfo;
+        float expected;
+    };
     const NoiseCase noises[] {
         { 0.0, 1, -0.7706053256988525f },
         { 0.25, 1, -0.6464663408696651f },

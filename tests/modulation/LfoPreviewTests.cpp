@@ -1,9 +1,9 @@
 #include "ModulationTestSupport.h"
 
-#include "vocabulary/Parameters.h"
 #include "modulation/LfoDivisions.h"
 #include "modulation/LfoPreview.h"
 #include "modulation/LfoShapes.h"
+#include "vocabulary/Parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,13 @@ TEST (LfoPreview, a_phase_older_than_250_ms_falls_back_to_the_free_running_formu
     QuorvelAudioProcessor p;
     p.getLfoPhaseBridge()->publish (0, 0.9f, 2200.0);
 
-    struct Case { float offsetDegrees; float rate; double nowMs; float expected; };
+    struct Case
+    {
+        float offsetDegrees;
+        float rate;
+        double nowMs;
+        float expected;
+    };
     const Case cases[] {
         { 0.0f, 1.0f, 2500.0, 0.5f },
         { 90.0f, 1.0f, 2500.0, 0.75f },
@@ -141,7 +147,12 @@ TEST (LfoPreview, a_block_stamped_by_the_processors_clock_goes_stale_by_that_clo
     ASSERT_NEAR (published, 0.25f, 1.0e-6f);
     const auto rate = (double) p.apvts.getRawParameterValue (ParamIDs::lfoParam (1, "Rate"))->load();
 
-    struct Case { const char* name; double ageMs; bool fresh; };
+    struct Case
+    {
+        const char* name;
+        double ageMs;
+        bool fresh;
+    };
     const Case cases[] {
         { "same moment", 0.0, true },
         { "within the limit", 100.0, true },

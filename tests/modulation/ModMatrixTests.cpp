@@ -1,7 +1,7 @@
 #include "ModulationTestSupport.h"
 
-#include "vocabulary/AssignableParams.h"
 #include "modulation/ModMatrix.h"
+#include "vocabulary/AssignableParams.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,18 @@ using namespace ModulationTestSupport;
 TEST (ModMatrix, assignable_parameters_are_the_twelve_engine_parameters_in_order)
 {
     const std::vector<std::pair<const char*, const char*>> expected {
-        { "size", "size" }, { "density", "density" }, { "spray", "spray" }, { "regen", "regen" },
-        { "blend", "blend" }, { "reverse", "reverse" }, { "feedbackMode", "feedback" }, { "damp", "damp" },
-        { "drive", "drive" }, { "fall", "fall" }, { "contentionMode", "clip" }, { "level", "level" },
+        { "size", "size" },
+        { "density", "density" },
+        { "spray", "spray" },
+        { "regen", "regen" },
+        { "blend", "blend" },
+        { "reverse", "reverse" },
+        { "feedbackMode", "feedback" },
+        { "damp", "damp" },
+        { "drive", "drive" },
+        { "fall", "fall" },
+        { "contentionMode", "clip" },
+        { "level", "level" },
     };
 
     const auto& all = AssignableParams::all();
@@ -30,7 +39,14 @@ TEST (ModMatrix, assignable_parameters_are_the_twelve_engine_parameters_in_order
 
 TEST (ModMatrix, slot_keys_are_the_parameter_id_lfo_number_and_field_joined)
 {
-    struct Case { const char* param; int slot; const char* enabled; const char* depth; const char* dir; };
+    struct Case
+    {
+        const char* param;
+        int slot;
+        const char* enabled;
+        const char* depth;
+        const char* dir;
+    };
     const Case cases[] {
         { "size", 1, "size_lfo1_enabled", "size_lfo1_depth", "size_lfo1_dir" },
         { "feedbackMode", 4, "feedbackMode_lfo4_enabled", "feedbackMode_lfo4_depth", "feedbackMode_lfo4_dir" },

@@ -17,7 +17,7 @@ TEST (ModulationAllocation, an_lfo_step_and_twelve_evaluations_allocate_nothing)
 
     for (int lfo = 1; lfo <= 4; ++lfo)
     {
-        setLfo (p.apvts, lfo, "Shape", (float) lfo);  // includes the random shape
+        setLfo (p.apvts, lfo, "Shape", (float) lfo); // includes the random shape
         setLfo (p.apvts, lfo, "Chaos", 0.5f);
         setLfo (p.apvts, lfo, "Lag", 0.3f);
         setLfo (p.apvts, lfo, "Sync", lfo % 2 == 0 ? 1.0f : 0.0f);

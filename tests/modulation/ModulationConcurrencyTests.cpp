@@ -41,11 +41,11 @@ TEST (ModulationConcurrency, evaluation_during_refreshes_sees_only_old_or_new_fi
 
     // Every mix of enabled, depth and direction at LFO 0.5, depths 1, base 0.5.
     const float allowed[] {
-        0.5f,     // disabled
-        0.6875f,  // up, 0.25
-        1.0f,     // up, 0.75 (clamped)
-        0.625f,   // bipolar, 0.25
-        0.875f,   // bipolar, 0.75
+        0.5f,    // disabled
+        0.6875f, // up, 0.25
+        1.0f,    // up, 0.75 (clamped)
+        0.625f,  // bipolar, 0.25
+        0.875f,  // bipolar, 0.75
     };
     const std::array<float, 4> values { 0.5f, 0.5f, 0.5f, 0.5f };
     const std::array<float, 4> depths { 1.0f, 1.0f, 1.0f, 1.0f };
@@ -53,8 +53,7 @@ TEST (ModulationConcurrency, evaluation_during_refreshes_sees_only_old_or_new_fi
     std::atomic<bool> stop { false };
     std::atomic<int> refreshes { 0 };
 
-    std::thread refresher ([&]
-    {
+    std::thread refresher ([&] {
         // Both source trees are only read from here while the test runs.
         for (int i = 0; i < 2000000 && ! stop.load(); ++i)
         {

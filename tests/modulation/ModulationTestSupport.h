@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vocabulary/ParamIDs.h"
 #include "plugin/PluginProcessor.h"
+#include "vocabulary/ParamIDs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

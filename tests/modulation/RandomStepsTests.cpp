@@ -26,7 +26,11 @@ juce::ValueTree stepsTree (QuorvelAudioProcessor& p)
 
 TEST (RandomSteps, step_names_join_lfo_number_and_step_without_separators)
 {
-    struct Case { int lfo, step; const char* name; };
+    struct Case
+    {
+        int lfo, step;
+        const char* name;
+    };
     const Case cases[] { { 1, 0, "lfo1step0" }, { 1, 15, "lfo1step15" }, { 4, 9, "lfo4step9" }, { 2, 10, "lfo2step10" } };
     for (const auto& c : cases)
         EXPECT_EQ (ParamIDs::lfoStep (c.lfo, c.step), c.name);

@@ -1,11 +1,16 @@
-#include "vocabulary/ParamIDs.h"
 #include "plugin/PluginProcessor.h"
+#include "vocabulary/ParamIDs.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-enum class Kind { floating, choice, boolean };
+enum class Kind
+{
+    floating,
+    choice,
+    boolean
+};
 
 struct Row
 {
@@ -149,7 +154,11 @@ TEST_F (ParameterTable, groups_are_eight_in_order_with_names_and_separator)
 
 TEST_F (ParameterTable, choice_lists_read_as_tabled)
 {
-    struct Case { const char* id; juce::StringArray choices; };
+    struct Case
+    {
+        const char* id;
+        juce::StringArray choices;
+    };
     const Case cases[] {
         { "feedbackMode", { "overwrite", "blend" } },
         { "contentionMode", { "limit", "saturate", "fold" } },
@@ -170,11 +179,21 @@ TEST_F (ParameterTable, choice_lists_read_as_tabled)
 
 TEST_F (ParameterTable, percent_texts_convert_both_ways)
 {
-    struct Case { const char* id; float value; const char* text; };
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* text;
+    };
     const Case toText[] {
-        { "regen", 0.75f, "75 %" }, { "spray", 0.5f, "50 %" }, { "damp", -0.42f, "-42 %" },
-        { "damp", -1.0f, "-100 %" }, { "reverse", 0.06f, "6 %" }, { "lfo1Lag", -1.0f, "-100 %" },
-        { "drive", 0.756f, "76 %" }, { "fall", 1.0f, "100 %" },
+        { "regen", 0.75f, "75 %" },
+        { "spray", 0.5f, "50 %" },
+        { "damp", -0.42f, "-42 %" },
+        { "damp", -1.0f, "-100 %" },
+        { "reverse", 0.06f, "6 %" },
+        { "lfo1Lag", -1.0f, "-100 %" },
+        { "drive", 0.756f, "76 %" },
+        { "fall", 1.0f, "100 %" },
     };
     for (const auto& c : toText)
     {
@@ -183,10 +202,19 @@ TEST_F (ParameterTable, percent_texts_convert_both_ways)
         EXPECT_EQ (p->getText (p->convertTo0to1 (c.value), 0), juce::String (c.text));
     }
 
-    struct Parse { const char* id; const char* text; float value; };
+    struct Parse
+    {
+        const char* id;
+        const char* text;
+        float value;
+    };
     const Parse fromText[] {
-        { "regen", "75", 0.75f }, { "regen", "50 %", 0.5f }, { "regen", "50%", 0.5f },
-        { "damp", "-42 %", -0.42f }, { "lfo1Lag", "-100", -1.0f }, { "blend", "rubbish", 0.0f },
+        { "regen", "75", 0.75f },
+        { "regen", "50 %", 0.5f },
+        { "regen", "50%", 0.5f },
+        { "damp", "-42 %", -0.42f },
+        { "lfo1Lag", "-100", -1.0f },
+        { "blend", "rubbish", 0.0f },
     };
     for (const auto& c : fromText)
     {
@@ -198,9 +226,16 @@ TEST_F (ParameterTable, percent_texts_convert_both_ways)
 
 TEST_F (ParameterTable, default_float_texts_use_the_interval_decimals)
 {
-    struct Case { const char* id; float value; const char* text; };
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* text;
+    };
     const Case cases[] {
-        { "size", 123.456f, "123.46" }, { "lfo4Rate", 2.5f, "2.500" }, { "level", -6.0f, "-6.0000000" },
+        { "size", 123.456f, "123.46" },
+        { "lfo4Rate", 2.5f, "2.500" },
+        { "level", -6.0f, "-6.0000000" },
         { "lfo1Phase", 90.0f, "90.0000000" },
     };
     for (const auto& c : cases)

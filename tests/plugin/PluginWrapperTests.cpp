@@ -1,7 +1,7 @@
 // Loads the built VST3 and LV2 bundles through JUCE's own hosting, so the real
 // format wrappers are exercised rather than the processor class alone.
-#include <gtest/gtest.h>
 #include "plugin/PluginProcessor.h"
+#include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -56,7 +56,11 @@ HostedPlugin load (juce::AudioPluginFormat& format, const juce::String& fileOrId
     return result;
 }
 
-enum class Format { vst3, lv2 };
+enum class Format
+{
+    vst3,
+    lv2
+};
 
 juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
@@ -77,11 +81,22 @@ void checkWrapper (juce::AudioPluginInstance& plugin, Format format)
         EXPECT_NE (findByName (plugin, p->getName (100)), nullptr) << p->getName (100);
 
     // VST3 hosts show our own texts; JUCE's LV2 host prints the port value itself.
-    struct Expected { const char* name; const char* vst3Text; const char* lv2Text; };
+    struct Expected
+    {
+        const char* name;
+        const char* vst3Text;
+        const char* lv2Text;
+    };
     const Expected expected[] {
-        { "size", "280.00", "280" }, { "spray", "50 %", "0.5" }, { "regen", "58 %", "0.58" },
-        { "feedback mode", "overwrite", "overwrite" }, { "damp", "-42 %", "-0.42" }, { "clip mode", "limit", "limit" },
-        { "lfo 1 shape", "sine", "sine" }, { "lfo 2 sync", "Off", "Off" }, { "lfo 4 lag", "0 %", "0" },
+        { "size", "280.00", "280" },
+        { "spray", "50 %", "0.5" },
+        { "regen", "58 %", "0.58" },
+        { "feedback mode", "overwrite", "overwrite" },
+        { "damp", "-42 %", "-0.42" },
+        { "clip mode", "limit", "limit" },
+        { "lfo 1 shape", "sine", "sine" },
+        { "lfo 2 sync", "Off", "Off" },
+        { "lfo 4 lag", "0 %", "0" },
         // JUCE 7.0.5's LV2 wrapper writes choice scale points normalised, so LV2 hosts mislabel
         // non-zero choices; the VST3 text is ours.
         { "lfo 3 division", "1/4", nullptr },

@@ -1,8 +1,8 @@
-#include "vocabulary/ParamIDs.h"
-#include "plugin/PluginProcessor.h"
-#include "vocabulary/AssignableParams.h"
 #include "modulation/ModMatrix.h"
+#include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
+#include "vocabulary/AssignableParams.h"
+#include "vocabulary/ParamIDs.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +143,13 @@ TEST_F (ProcessorAudio, a_silence_request_made_between_blocks_is_honoured_and_co
 TEST_F (ProcessorAudio, choice_parameters_select_the_contention_and_feedback_modes)
 {
     prepare (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
-    struct Case { float contention; float feedback; ContentionMode mode; float keep; };
+    struct Case
+    {
+        float contention;
+        float feedback;
+        ContentionMode mode;
+        float keep;
+    };
     for (const Case c : { Case { 2.0f, 1.0f, ContentionMode::fold, 0.6f }, Case { 1.0f, 0.0f, ContentionMode::saturate, 0.0f },
                           Case { 0.0f, 1.0f, ContentionMode::limit, 0.6f } })
     {
@@ -176,8 +182,7 @@ TEST_F (ProcessorAudio, engine_parameters_reach_the_grains_in_their_own_units)
 
 TEST_F (ProcessorAudio, a_seeded_processor_renders_reproducibly)
 {
-    const auto render = [] (juce::int64 seed)
-    {
+    const auto render = [] (juce::int64 seed) {
         QuorvelAudioProcessor p;
         p.setRandomSeed (seed);
         p.prepareToPlay (fs, blockSize);
@@ -204,8 +209,7 @@ TEST_F (ProcessorAudio, process_block_allocates_nothing_across_parameter_changes
     prepare (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
     juce::AudioBuffer<float> buffer (2, blockSize);
 
-    const auto processCounted = [&]
-    {
+    const auto processCounted = [&] {
         fillNoise (buffer, 2);
         AllocationCounter::start();
         processor.processBlock (buffer, midi);
@@ -230,10 +234,18 @@ TEST_F (ProcessorAudio, process_block_allocates_nothing_across_parameter_changes
         ASSERT_EQ (processCounted(), 0u) << "block " << b;
 
     const std::pair<juce::String, float> changes[] {
-        { ParamIDs::regen, 1.0f },         { ParamIDs::drive, 1.0f },   { ParamIDs::contentionMode, 2.0f },
-        { ParamIDs::feedbackMode, 1.0f },  { ParamIDs::damp, 0.95f },   { ParamIDs::fall, 1.0f },
-        { ParamIDs::stfu, 1.0f },          { ParamIDs::reverse, 1.0f }, { ParamIDs::level, -30.0f },
-        { ParamIDs::stfu, 0.0f },          { ParamIDs::size, 25.0f },   { ParamIDs::spray, 0.0f },
+        { ParamIDs::regen, 1.0f },
+        { ParamIDs::drive, 1.0f },
+        { ParamIDs::contentionMode, 2.0f },
+        { ParamIDs::feedbackMode, 1.0f },
+        { ParamIDs::damp, 0.95f },
+        { ParamIDs::fall, 1.0f },
+        { ParamIDs::stfu, 1.0f },
+        { ParamIDs::reverse, 1.0f },
+        { ParamIDs::level, -30.0f },
+        { ParamIDs::stfu, 0.0f },
+        { ParamIDs::size, 25.0f },
+        { ParamIDs::spray, 0.0f },
     };
     for (const auto& [id, value] : changes)
     {

@@ -1,5 +1,5 @@
-#include "vocabulary/ParamIDs.h"
 #include "plugin/PluginProcessor.h"
+#include "vocabulary/ParamIDs.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,12 @@ TEST (ProcessorShell, identity_matches_a_stereo_effect_without_midi)
 
 TEST (ProcessorShell, accepts_only_mono_stereo_and_mono_to_stereo_layouts)
 {
-    struct Case { const char* name; std::optional<Set> in, out; bool accepted; };
+    struct Case
+    {
+        const char* name;
+        std::optional<Set> in, out;
+        bool accepted;
+    };
     const Case cases[] {
         { "mono to mono", Set::mono(), Set::mono(), true },
         { "stereo to stereo", Set::stereo(), Set::stereo(), true },

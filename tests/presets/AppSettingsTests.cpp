@@ -54,10 +54,11 @@ TEST (AppSettings, without_a_redirect_both_folders_live_under_the_user_applicati
     const std::string saved = current != nullptr ? current : "";
 
     const auto expected = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                         #if JUCE_MAC
-                          .getChildFile ("Application Support")
-                         #endif
-                          .getChildFile ("Kelvo").getChildFile ("Quorvel");
+#if JUCE_MAC
+                              .getChildFile ("Application Support")
+#endif
+                              .getChildFile ("Kelvo")
+                              .getChildFile ("Quorvel");
 
     for (const bool unset : { true, false })
     {

@@ -1,9 +1,9 @@
 // A host may restore its project on a thread of its own while the user saves, renames and
 // deletes presets on the message thread.
-#include "vocabulary/ParamIDs.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetTestSupport.h"
 #include "state/StateTestSupport.h"
+#include "vocabulary/ParamIDs.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +57,7 @@ TEST (PresetConcurrency, host_restores_on_another_thread_never_interleave_with_s
     std::atomic<bool> done { false };
     std::atomic<int> restores { 0 };
 
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         for (int i = 0; i < maxRestores && ! done.load(); ++i)
         {
             restore (p, projects[(size_t) i % projects.size()]);

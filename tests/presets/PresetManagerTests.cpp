@@ -1,8 +1,8 @@
-#include "vocabulary/ParamIDs.h"
 #include "presets/AtomicFileWriter.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetTestSupport.h"
 #include "state/StateTestSupport.h"
+#include "vocabulary/ParamIDs.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +48,7 @@ TEST (PresetFolder, lists_base_presets_first_then_by_name_ignoring_case)
     const Case cases[] {
         { "one base", { { "b", "0" }, { "A", "1" }, { "a2", "0" } }, { "A", "a2", "b" } },
         { "no base", { { "b", "0" }, { "A", "0" }, { "a2", "0" } }, { "Init", "A", "a2", "b" } },
-        { "two groups", { { "Zed", "1" }, { "alpha", "yes" }, { "gamma", "0" }, { "Beta", "no" } },
-          { "alpha", "Zed", "Beta", "gamma" } },
+        { "two groups", { { "Zed", "1" }, { "alpha", "yes" }, { "gamma", "0" }, { "Beta", "no" } }, { "alpha", "Zed", "Beta", "gamma" } },
     };
 
     for (const auto& c : cases)
@@ -69,7 +68,14 @@ TEST (PresetFolder, lists_base_presets_first_then_by_name_ignoring_case)
 
 TEST (PresetFiles, reading_accepts_any_case_of_the_root_and_the_usual_boolean_spellings)
 {
-    struct Case { const char* name; juce::String text; bool valid; bool isBase; const char* type; };
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        bool valid;
+        bool isBase;
+        const char* type;
+    };
     const Case cases[] {
         { "plain base", presetText ("<PARAMETERS/>", "1"), true, true, "PARAMETERS" },
         { "lower-case root", "<quorvel_preset base=\"1\"><PARAMETERS/></quorvel_preset>", true, true, "PARAMETERS" },
@@ -139,8 +145,7 @@ TEST (PresetFiles, a_write_that_fails_part_way_leaves_the_existing_preset_intact
     ASSERT_TRUE (PresetManager::writeState (file, juce::ValueTree::fromXml (stateWithBlend (0.25f)), false));
     const auto original = file.loadFileAsString();
 
-    const auto written = writeFileAtomically (file, [] (juce::OutputStream& out)
-    {
+    const auto written = writeFileAtomically (file, [] (juce::OutputStream& out) {
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QUORVEL_PRESET base=\"0\"><PARAMETERS";
         return false; // the writer gives up half-way
     });
@@ -288,7 +293,11 @@ TEST_F (PresetSession, out_of_range_indices_are_ignored_or_fall_back_to_the_firs
 
 TEST_F (PresetSession, a_host_restore_selects_the_preset_it_names_and_shows_it_unmodified)
 {
-    struct Case { const char* restoredName; int expectedIndex; };
+    struct Case
+    {
+        const char* restoredName;
+        int expectedIndex;
+    };
     const Case cases[] { { "beta", 2 }, { "ALPHA", 1 }, { "Init", 0 }, { "Nowhere", 0 }, { "", 0 } };
 
     for (const auto& c : cases)

@@ -2,10 +2,10 @@
 // particular a file the scan could not read, which the list does not show.
 #include "RenderTool.h"
 
-#include "vocabulary/ParamIDs.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetTestSupport.h"
 #include "state/StateTestSupport.h"
+#include "vocabulary/ParamIDs.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +112,7 @@ TEST (PresetSafety, listing_presets_with_the_render_tool_writes_over_no_file)
     struct Case
     {
         const char* name;
-        std::string init;  // bytes of "Init.quorvel"
+        std::string init; // bytes of "Init.quorvel"
         const char* listing;
         const char* written; // the one file the listing may add, or nothing
     };
@@ -209,7 +209,13 @@ TEST_F (PresetOps, save_as_a_name_listed_in_other_letter_case_writes_that_preset
     writePreset (dir, "Dust", "0", 0.2f);
     open();
 
-    struct Case { const char* typed; const char* saved; bool base; float blend; };
+    struct Case
+    {
+        const char* typed;
+        const char* saved;
+        bool base;
+        float blend;
+    };
     const Case cases[] { { "init", "Init", true, 0.33f }, { "DUST", "Dust", false, 0.44f }, { " dUsT ", "Dust", false, 0.55f } };
 
     for (const auto& c : cases)
@@ -251,7 +257,12 @@ TEST_F (PresetOps, a_folder_holding_names_that_differ_only_in_case_lists_loads_s
     open();
     ASSERT_EQ (manager().getNames(), juce::StringArray ({ "Init", "Alpha", "alpha" }));
 
-    struct Lookup { const char* name; int index; const char* file; };
+    struct Lookup
+    {
+        const char* name;
+        int index;
+        const char* file;
+    };
     const Lookup lookups[] { { "Alpha", 1, "Alpha.quorvel" }, { "alpha", 2, "alpha.quorvel" }, { "ALPHA", 1, "Alpha.quorvel" } };
     for (const auto& l : lookups)
     {
@@ -342,8 +353,7 @@ TEST_F (PresetOps, in_a_folder_that_cannot_be_written_no_operation_writes_or_rep
 TEST_F (PresetOps, presets_never_carry_the_instance_properties_even_when_the_instance_has_all_three)
 {
     open();
-    const auto setAllThree = [this]
-    {
+    const auto setAllThree = [this] {
         p->apvts.state.setProperty ("uiScalePercent", 150.0, nullptr);
         p->apvts.state.setProperty ("currentPreset", "Somewhere", nullptr);
         p->apvts.state.setProperty ("stfuOnPresetChange", true, nullptr);
@@ -352,12 +362,11 @@ TEST_F (PresetOps, presets_never_carry_the_instance_properties_even_when_the_ins
     const std::pair<const char*, std::function<juce::File()>> writers[] {
         { "save as", [this] { manager().saveAs ("Kept"); return dir.file ("Kept.quorvel"); } },
         { "save over the base preset", [this] { manager().saveAs ("Init"); return dir.file ("Init.quorvel"); } },
-        { "base preset written by a scan", [this]
-          {
-              dir.file ("Init.quorvel").deleteFile();
-              manager().rescan();
-              return dir.file ("Init.quorvel");
-          } },
+        { "base preset written by a scan", [this] {
+             dir.file ("Init.quorvel").deleteFile();
+             manager().rescan();
+             return dir.file ("Init.quorvel");
+         } },
     };
 
     for (const auto& [name, write] : writers)

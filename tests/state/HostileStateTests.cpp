@@ -1,8 +1,8 @@
-#include "vocabulary/ParamIDs.h"
-#include "presets/StateXml.h"
 #include "presets/AppSettings.h"
 #include "presets/PresetManager.h"
+#include "presets/StateXml.h"
 #include "state/StateTestSupport.h"
+#include "vocabulary/ParamIDs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "vocabulary/ParamIDs.h"
 #include "state/StateTestSupport.h"
+#include "vocabulary/ParamIDs.h"
 
 #include <gtest/gtest.h>
 
@@ -52,11 +52,11 @@ public:
     {
         switch (random.nextInt (6))
         {
-            case 0:  return truncate (seed);
-            case 1:  return flipBytes (seed, 0);
-            case 2:  return changeLength (seed);
-            case 3:  return replaceValues (seed);
-            case 4:  return flipBytes (replaceValues (seed), 8);
+            case 0: return truncate (seed);
+            case 1: return flipBytes (seed, 0);
+            case 2: return changeLength (seed);
+            case 3: return replaceValues (seed);
+            case 4: return flipBytes (replaceValues (seed), 8);
             default: return cutOrRepeat (seed);
         }
     }

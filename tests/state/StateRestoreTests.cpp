@@ -1,6 +1,6 @@
-#include "vocabulary/ParamIDs.h"
 #include "presets/AppSettings.h"
 #include "state/StateTestSupport.h"
+#include "vocabulary/ParamIDs.h"
 
 #include <gtest/gtest.h>
 
@@ -177,12 +177,25 @@ TEST (StateBlob, a_missing_param_child_keeps_the_value_while_a_child_without_val
 
 TEST (StateBlob, garbage_numbers_read_as_defaults_or_range_limits)
 {
-    struct Case { const char* text; float expectedDrive; };
+    struct Case
+    {
+        const char* text;
+        float expectedDrive;
+    };
     const Case cases[] {
-        { "nan", 0.1f }, { "-nan", 0.1f }, { "inf", 0.1f }, { "-inf", 0.1f }, { "1e999", 0.1f },
+        { "nan", 0.1f },
+        { "-nan", 0.1f },
+        { "inf", 0.1f },
+        { "-inf", 0.1f },
+        { "1e999", 0.1f },
         // Finite as doubles, beyond the range of the floats they are read as.
-        { "1e39", 0.1f }, { "-1e39", 0.1f },
-        { "-1e30", 0.0f }, { "1e30", 1.0f }, { "", 0.0f }, { "abc", 0.0f }, { "0.75", 0.75f },
+        { "1e39", 0.1f },
+        { "-1e39", 0.1f },
+        { "-1e30", 0.0f },
+        { "1e30", 1.0f },
+        { "", 0.0f },
+        { "abc", 0.0f },
+        { "0.75", 0.75f },
     };
 
     QuorvelAudioProcessor p;
@@ -192,8 +205,10 @@ TEST (StateBlob, garbage_numbers_read_as_defaults_or_range_limits)
         setValue (p, ParamIDs::drive, 0.5f);
         restore (p, blobFromText (paramsXml ("uiScalePercent=\"" + juce::String (c.text) + "\"",
                                              "<PARAM id=\"drive\" value=\"" + juce::String (c.text) + "\"/>"
-                                             "<MODMATRIX size_lfo1_depth=\"" + juce::String (c.text) + "\"/>"
-                                             "<RANDOMSTEPS lfo1step3=\"" + juce::String (c.text) + "\"/>")));
+                                                                                                      "<MODMATRIX size_lfo1_depth=\""
+                                                 + juce::String (c.text) + "\"/>"
+                                                                           "<RANDOMSTEPS lfo1step3=\""
+                                                 + juce::String (c.text) + "\"/>")));
         EXPECT_FLOAT_EQ (valueOf (p, ParamIDs::drive), c.expectedDrive);
 
         // Nothing non-finite is left in the tree for the editor or the snapshots to read.
@@ -225,10 +240,10 @@ TEST (StateLoading, editor_scale_survives_preset_loads_but_comes_back_with_host_
     struct Case
     {
         const char* name;
-        juce::var currentScale;    // void: the instance has none
-        juce::var incomingScale;   // void: the loaded tree has none
+        juce::var currentScale;  // void: the instance has none
+        juce::var incomingScale; // void: the loaded tree has none
         bool fromPreset;
-        juce::var expected;        // void: absent afterwards
+        juce::var expected; // void: absent afterwards
     };
     const Case cases[] {
         { "preset at 150 %", 150.0, {}, true, 150.0 },
@@ -291,7 +306,9 @@ TEST (StateBlob, a_preset_name_with_control_characters_still_gives_a_state_that_
 {
     QuorvelAudioProcessor source;
     source.apvts.getParameter ("regen")->setValueNotifyingHost (0.9f);
-    source.apvts.state.setProperty ("currentPreset", juce::String ("Dust\x01 \x1f" "Cloud"), nullptr);
+    source.apvts.state.setProperty ("currentPreset", juce::String ("Dust\x01 \x1f"
+                                                                   "Cloud"),
+                                    nullptr);
 
     juce::MemoryBlock blob;
     source.getStateInformation (blob);

@@ -1,5 +1,5 @@
-#include "presets/StateXml.h"
 #include "presets/AppSettings.h"
+#include "presets/StateXml.h"
 #include "state/StateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -138,7 +138,9 @@ TEST (StateXml, reads_every_valid_document_into_the_tree_juce_builds_from_it)
         { "spacing inside tags", "<a\n  x = \"1\"\n  y\t=\t'2' ><b\n/></a >" },
         { "quotes inside attributes", "<a x=\"it's\" y='say \"hi\"' z='&apos;&quot;'/>" },
         { "text around elements", "<a>one<b/>two<c>three</c>four <d/> </a>" },
-        { "raw UTF-8", "<a t=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\">\xc3\xbcn\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9</a>" },
+        { "raw UTF-8", "<a t=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\">\xc3\xbcn\xc3\xaf"
+                       "c\xc3\xb8"
+                       "d\xc3\xa9</a>" },
         { "names with punctuation and namespaces", "<n:a xmlns:n=\"urn:x\" n:b=\"1\" c.d-e_f=\"2\"><_x.y-z/></n:a>" },
         { "empty element written out", "<a></a>" },
         { "blank lines before the XML declaration", "\n\n<?xml version=\"1.0\"?><a/>" },

@@ -26,15 +26,13 @@ juce::AudioBuffer<float> renderBuffer (juce::AudioProcessor& processor, const ju
     job.inputLength = input.getNumSamples();
     job.tailLength = tailSamples;
 
-    job.readInput = [&input, inputChannels] (juce::AudioBuffer<float>& block, juce::int64 position, int n)
-    {
+    job.readInput = [&input, inputChannels] (juce::AudioBuffer<float>& block, juce::int64 position, int n) {
         for (int ch = 0; ch < inputChannels; ++ch)
             block.copyFrom (ch, 0, input, ch, (int) position, n);
     };
 
     int written = 0;
-    job.writeOutput = [&output, &written] (const juce::AudioBuffer<float>& block)
-    {
+    job.writeOutput = [&output, &written] (const juce::AudioBuffer<float>& block) {
         for (int ch = 0; ch < outputChannels; ++ch)
             output.copyFrom (ch, written, block, ch, 0, block.getNumSamples());
         written += block.getNumSamples();

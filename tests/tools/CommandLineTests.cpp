@@ -25,8 +25,7 @@ struct LoggingTool
     {
         commandLine.value ("--out", "FILE", "where to write", logAs ("out")).alias ("-o").notBlank().once ("only one out may be given").require();
         commandLine.value ("--tag", "TEXT", "a tag; repeatable", logAs ("tag")).each();
-        commandLine.value ("--level", "N", "1 or 2", [this] (const std::string& v) -> std::string
-        {
+        commandLine.value ("--level", "N", "1 or 2", [this] (const std::string& v) -> std::string {
             if (v != "1" && v != "2")
                 return "bad --level '" + v + "'";
             log.push_back ("level=" + v);
@@ -39,8 +38,7 @@ struct LoggingTool
 
     CommandLine::Handler logAs (const std::string& name)
     {
-        return [this, name] (const std::string& v)
-        {
+        return [this, name] (const std::string& v) {
             log.push_back (name + "=" + v);
             return std::string();
         };

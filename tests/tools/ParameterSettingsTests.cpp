@@ -24,7 +24,12 @@ std::vector<float> allValues (juce::AudioProcessor& p)
 
 TEST (ParameterSettings, sets_parameters_in_their_units_or_by_their_text)
 {
-    struct Case { const char* id; const char* text; float expected; };
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float expected;
+    };
     const Case cases[] = {
         { "regen", "0.8", 0.8f },
         { "regen", "80%", 0.8f },
@@ -66,7 +71,12 @@ TEST (ParameterSettings, sets_parameters_in_their_units_or_by_their_text)
 
 TEST (ParameterSettings, refuses_unknown_parameters_and_bad_values_and_leaves_the_parameter_alone)
 {
-    struct Case { const char* id; const char* text; const char* errorContains; };
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        const char* errorContains;
+    };
     const Case cases[] = {
         { "nope", "1", "unknown parameter 'nope'" },
         { "Regen", "0.5", "did you mean regen" },

@@ -33,61 +33,54 @@ TEST (RenderArguments, good_command_lines_fill_the_options)
 {
     using O = RenderArguments::Options;
     const GoodCase cases[] = {
-        { { "-o", "out.wav" }, [] (const O& o)
-          {
-              EXPECT_EQ (o.output, here.getChildFile ("out.wav"));
-              EXPECT_EQ (o.input, juce::File());
-              EXPECT_EQ (o.blockSize, 512);
-              EXPECT_DOUBLE_EQ (o.tailSeconds, 5.0);
-              EXPECT_FALSE (o.seed.has_value());
-              EXPECT_EQ (o.bitDepth, 24);
-          } },
-        { { "in.flac", "--output", "/tmp/out.WAV" }, [] (const O& o)
-          {
-              EXPECT_EQ (o.input, here.getChildFile ("in.flac"));
-              EXPECT_EQ (o.output, juce::File ("/tmp/out.WAV"));
-          } },
-        { { "-o", "o.wav", "--set", "regen=0.8", "--set=contentionMode = fold", "--set", "lfo1Div=1/8" }, [] (const O& o)
-          {
-              ASSERT_EQ (o.settings.size(), 3u);
-              EXPECT_EQ (o.settings[0].parameterID, "regen");
-              EXPECT_EQ (o.settings[0].value, "0.8");
-              EXPECT_EQ (o.settings[1].parameterID, "contentionMode");
-              EXPECT_EQ (o.settings[1].value, "fold");
-              EXPECT_EQ (o.settings[2].value, "1/8");
-          } },
-        { { "-o", "o.wav", "--tail", "0", "--block=1", "--seed", "-42", "--bits", "32", "--quiet" }, [] (const O& o)
-          {
-              EXPECT_DOUBLE_EQ (o.tailSeconds, 0.0);
-              EXPECT_EQ (o.blockSize, 1);
-              ASSERT_TRUE (o.seed.has_value());
-              EXPECT_EQ (*o.seed, -42);
-              EXPECT_EQ (o.bitDepth, 32);
-              EXPECT_TRUE (o.quiet);
-          } },
-        { { "-o", "o.wav", "--seed", "9000000000", "--block", "65536", "--tail", "600" }, [] (const O& o)
-          {
-              EXPECT_EQ (*o.seed, (juce::int64) 9000000000LL);
-              EXPECT_EQ (o.blockSize, 65536);
-          } },
-        { { "-o", "o.wav", "--rate", "96000", "--length", "0.5", "--png", "pic.png" }, [] (const O& o)
-          {
-              EXPECT_DOUBLE_EQ (o.sourceRate, 96000.0);
-              EXPECT_DOUBLE_EQ (o.sourceSeconds, 0.5);
-              EXPECT_EQ (o.png, here.getChildFile ("pic.png"));
-          } },
-        { { "-o", "o.wav", "--mod", "size:2", "--mod", "regen:4:0.25:bipolar", "--mod", "damp:1:1:down" }, [] (const O& o)
-          {
-              ASSERT_EQ (o.modulations.size(), 3u);
-              EXPECT_EQ (o.modulations[0].parameterID, "size");
-              EXPECT_EQ (o.modulations[0].lfo, 2);
-              EXPECT_FLOAT_EQ (o.modulations[0].depth, 0.5f);
-              EXPECT_EQ (o.modulations[0].direction, 0);
-              EXPECT_EQ (o.modulations[1].lfo, 4);
-              EXPECT_FLOAT_EQ (o.modulations[1].depth, 0.25f);
-              EXPECT_EQ (o.modulations[1].direction, 2);
-              EXPECT_EQ (o.modulations[2].direction, 1);
-          } },
+        { { "-o", "out.wav" }, [] (const O& o) {
+             EXPECT_EQ (o.output, here.getChildFile ("out.wav"));
+             EXPECT_EQ (o.input, juce::File());
+             EXPECT_EQ (o.blockSize, 512);
+             EXPECT_DOUBLE_EQ (o.tailSeconds, 5.0);
+             EXPECT_FALSE (o.seed.has_value());
+             EXPECT_EQ (o.bitDepth, 24);
+         } },
+        { { "in.flac", "--output", "/tmp/out.WAV" }, [] (const O& o) {
+             EXPECT_EQ (o.input, here.getChildFile ("in.flac"));
+             EXPECT_EQ (o.output, juce::File ("/tmp/out.WAV"));
+         } },
+        { { "-o", "o.wav", "--set", "regen=0.8", "--set=contentionMode = fold", "--set", "lfo1Div=1/8" }, [] (const O& o) {
+             ASSERT_EQ (o.settings.size(), 3u);
+             EXPECT_EQ (o.settings[0].parameterID, "regen");
+             EXPECT_EQ (o.settings[0].value, "0.8");
+             EXPECT_EQ (o.settings[1].parameterID, "contentionMode");
+             EXPECT_EQ (o.settings[1].value, "fold");
+             EXPECT_EQ (o.settings[2].value, "1/8");
+         } },
+        { { "-o", "o.wav", "--tail", "0", "--block=1", "--seed", "-42", "--bits", "32", "--quiet" }, [] (const O& o) {
+             EXPECT_DOUBLE_EQ (o.tailSeconds, 0.0);
+             EXPECT_EQ (o.blockSize, 1);
+             ASSERT_TRUE (o.seed.has_value());
+             EXPECT_EQ (*o.seed, -42);
+             EXPECT_EQ (o.bitDepth, 32);
+             EXPECT_TRUE (o.quiet);
+         } },
+        { { "-o", "o.wav", "--seed", "9000000000", "--block", "65536", "--tail", "600" }, [] (const O& o) {
+             EXPECT_EQ (*o.seed, (juce::int64) 9000000000LL);
+             EXPECT_EQ (o.blockSize, 65536);
+         } },
+        { { "-o", "o.wav", "--rate", "96000", "--length", "0.5", "--png", "pic.png" }, [] (const O& o) {
+             EXPECT_DOUBLE_EQ (o.sourceRate, 96000.0);
+             EXPECT_DOUBLE_EQ (o.sourceSeconds, 0.5);
+             EXPECT_EQ (o.png, here.getChildFile ("pic.png"));
+         } },
+        { { "-o", "o.wav", "--mod", "size:2", "--mod", "regen:4:0.25:bipolar", "--mod", "damp:1:1:down" }, [] (const O& o) {
+             ASSERT_EQ (o.modulations.size(), 3u);
+             EXPECT_EQ (o.modulations[0].parameterID, "size");
+             EXPECT_EQ (o.modulations[0].lfo, 2);
+             EXPECT_FLOAT_EQ (o.modulations[0].depth, 0.5f);
+             EXPECT_EQ (o.modulations[0].direction, 0);
+             EXPECT_EQ (o.modulations[1].lfo, 4);
+             EXPECT_FLOAT_EQ (o.modulations[1].depth, 0.25f);
+             EXPECT_EQ (o.modulations[1].direction, 2);
+             EXPECT_EQ (o.modulations[2].direction, 1);
+         } },
         // Help and the listing need no output.
         { { "--help" }, [] (const O& o) { EXPECT_TRUE (o.help); } },
         { { "--list-params" }, [] (const O& o) { EXPECT_TRUE (o.listParameters); } },

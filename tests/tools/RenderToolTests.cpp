@@ -107,7 +107,8 @@ TEST_F (RenderToolTest, renders_a_real_wav_file_into_a_wav_at_its_rate_with_the_
 
     ASSERT_EQ (runTool ({ "in.wav", "-o", "out.wav", "--tail", "0.5", "--png", "pic.png",
                           "--set", "regen=0.3", "--set", "contentionMode=fold" }),
-               RenderTool::success) << err;
+               RenderTool::success)
+        << err;
     EXPECT_TRUE (err.isEmpty()) << err;
     EXPECT_TRUE (out.startsWith ("out.wav: 1.50 s at 44100 Hz, peak ")) << out;
     EXPECT_TRUE (out.contains ("x real time")) << out;
@@ -141,7 +142,8 @@ TEST_F (RenderToolTest, with_blend_at_zero_the_output_is_the_input_once_the_blen
 
         ASSERT_EQ (runTool ({ "in.wav", "-o", "out.wav", "--set", "blend=0", "--set", "regen=0",
                               "--tail", "0", "--bits", "32", "--block", "100" }),
-                   RenderTool::success) << err;
+                   RenderTool::success)
+            << err;
 
         double outRate = 0.0;
         const auto rendered = readAudio (file ("out.wav"), outRate);
@@ -158,7 +160,12 @@ TEST_F (RenderToolTest, with_blend_at_zero_the_output_is_the_input_once_the_blen
 
 TEST_F (RenderToolTest, reads_aiff_and_flac_and_keeps_their_rate)
 {
-    struct Case { const char* name; double rate; std::function<juce::AudioFormat*()> format; };
+    struct Case
+    {
+        const char* name;
+        double rate;
+        std::function<juce::AudioFormat*()> format;
+    };
     const Case cases[] = {
         { "in.aiff", 32000.0, [] { return new juce::AiffAudioFormat(); } },
         { "in.flac", 96000.0, [] { return new juce::FlacAudioFormat(); } },
@@ -217,7 +224,11 @@ TEST_F (RenderToolTest, unreadable_inputs_get_one_line_and_exit_1_and_nothing_is
     file ("empty.wav").create();
     file ("noise.flac").replaceWithData ("fLaC\0\0\0garbage", 15);
 
-    struct Case { const char* name; const char* errorContains; };
+    struct Case
+    {
+        const char* name;
+        const char* errorContains;
+    };
     const Case cases[] = {
         { "missing.wav", "no such file" },
         { "folder.wav", "it is a folder" },
@@ -236,7 +247,12 @@ TEST_F (RenderToolTest, unreadable_inputs_get_one_line_and_exit_1_and_nothing_is
 
 TEST_F (RenderToolTest, bad_arguments_and_settings_exit_2_with_one_line_and_write_nothing)
 {
-    struct Case { std::initializer_list<const char*> args; int code; const char* errorContains; };
+    struct Case
+    {
+        std::initializer_list<const char*> args;
+        int code;
+        const char* errorContains;
+    };
     const Case cases[] = {
         { { "--bogus", "-o", "out.wav" }, RenderTool::badUsage, "unknown option" },
         { { "-o", "out.wav", "--set", "nope=1" }, RenderTool::badUsage, "unknown parameter 'nope'" },

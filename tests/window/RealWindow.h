@@ -112,7 +112,6 @@ public:
 private:
     juce::Component::SafePointer<juce::Component> alive { &component };
 
-
     static constexpr juce::int64 stepMs = 30;
     static constexpr juce::int64 pauseMs = 2000;
     static constexpr int maxWaits = 500;

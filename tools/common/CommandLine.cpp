@@ -124,8 +124,7 @@ CommandLine::Option& CommandLine::flag (std::string name, std::string help, std:
     Option option;
     option.name = std::move (name);
     option.help = std::move (help);
-    option.handler = [handler = std::move (handler)] (const std::string&)
-    {
+    option.handler = [handler = std::move (handler)] (const std::string&) {
         if (handler)
             handler();
         return std::string();
@@ -145,8 +144,7 @@ CommandLine::Result CommandLine::parse (const std::vector<std::string>& args) co
     std::vector<int> seen (options.size(), 0);
     bool requirementsLifted = false;
 
-    auto fail = [&result] (std::string error)
-    {
+    auto fail = [&result] (std::string error) {
         result.error = std::move (error);
         return result;
     };

@@ -12,12 +12,12 @@ namespace OfflineRender
 {
 struct Stats
 {
-    juce::int64 samples = 0;       // per channel
+    juce::int64 samples = 0; // per channel
     double sampleRate = 0.0;
     int channels = 0;
-    float peak = 0.0f;             // largest magnitude, linear
-    double rms = 0.0;              // over all channels, linear
-    double processSeconds = 0.0;   // wall-clock time spent in processBlock
+    float peak = 0.0f;           // largest magnitude, linear
+    double rms = 0.0;            // over all channels, linear
+    double processSeconds = 0.0; // wall-clock time spent in processBlock
 
     double seconds() const noexcept { return sampleRate > 0.0 ? (double) samples / sampleRate : 0.0; }
     double realTimeFactor() const noexcept { return processSeconds > 0.0 ? seconds() / processSeconds : 0.0; }
@@ -25,11 +25,11 @@ struct Stats
 
 struct Job
 {
-    int inputChannels = 2;        // 1 or 2: a mono input feeds both outputs
+    int inputChannels = 2; // 1 or 2: a mono input feeds both outputs
     double sampleRate = 48000.0;
     int blockSize = 512;
-    juce::int64 inputLength = 0;  // samples read through readInput
-    juce::int64 tailLength = 0;   // silent samples processed after the input
+    juce::int64 inputLength = 0; // samples read through readInput
+    juce::int64 tailLength = 0;  // silent samples processed after the input
 
     // Fills channels [0, inputChannels) of `block` with numSamples input samples from `position`.
     std::function<void (juce::AudioBuffer<float>& block, juce::int64 position, int numSamples)> readInput;

@@ -1,7 +1,7 @@
 #include "ParameterSettings.h"
 
-#include "vocabulary/AssignableParams.h"
 #include "modulation/ModMatrix.h"
+#include "vocabulary/AssignableParams.h"
 
 #include "RenderArguments.h"
 
@@ -179,8 +179,7 @@ void writeModulationSlot (juce::ValueTree& state, const juce::String& parameterI
 
 const juce::StringArray& modulatableIDs()
 {
-    static const juce::StringArray ids = []
-    {
+    static const juce::StringArray ids = [] {
         juce::StringArray list;
         for (const auto& entry : AssignableParams::all())
             list.add (entry.id);
@@ -192,11 +191,26 @@ const juce::StringArray& modulatableIDs()
 void applyHeaviest (juce::AudioProcessor& processor, juce::ValueTree& state)
 {
     static const std::pair<const char*, const char*> settings[] = {
-        { "size", "1000" }, { "density", "300" }, { "fall", "1" }, { "reverse", "0.5" },
-        { "drive", "1" }, { "contentionMode", "fold" }, { "regen", "1" }, { "spray", "1" },
-        { "lfo1Rate", "20" }, { "lfo2Shape", "triangle" }, { "lfo3Shape", "square" }, { "lfo4Shape", "random" },
-        { "lfo1Chaos", "1" }, { "lfo2Chaos", "1" }, { "lfo3Chaos", "1" }, { "lfo4Chaos", "1" },
-        { "lfo1Depth", "1" }, { "lfo2Depth", "1" }, { "lfo3Depth", "1" }, { "lfo4Depth", "1" },
+        { "size", "1000" },
+        { "density", "300" },
+        { "fall", "1" },
+        { "reverse", "0.5" },
+        { "drive", "1" },
+        { "contentionMode", "fold" },
+        { "regen", "1" },
+        { "spray", "1" },
+        { "lfo1Rate", "20" },
+        { "lfo2Shape", "triangle" },
+        { "lfo3Shape", "square" },
+        { "lfo4Shape", "random" },
+        { "lfo1Chaos", "1" },
+        { "lfo2Chaos", "1" },
+        { "lfo3Chaos", "1" },
+        { "lfo4Chaos", "1" },
+        { "lfo1Depth", "1" },
+        { "lfo2Depth", "1" },
+        { "lfo3Depth", "1" },
+        { "lfo4Depth", "1" },
     };
 
     for (const auto& [id, value] : settings)

@@ -67,11 +67,10 @@ CommandLine makeCommandLine (Reading& r)
     CommandLine commandLine ("quorvel-render");
     commandLine.synopsis = "[INPUT] -o OUTPUT.wav [options]";
 
-    commandLine.value ("--output", "FILE", "the WAV to write (never the input)", handler ([&r] (const juce::String& v)
-    {
-        r.options.output = r.workingDirectory.getChildFile (v);
-        return juce::String();
-    }))
+    commandLine.value ("--output", "FILE", "the WAV to write (never the input)", handler ([&r] (const juce::String& v) {
+                           r.options.output = r.workingDirectory.getChildFile (v);
+                           return juce::String();
+                       }))
         .alias ("-o")
         .notBlank()
         .once ("only one output may be given")
@@ -80,112 +79,101 @@ CommandLine makeCommandLine (Reading& r)
     commandLine.value ("--set", "ID=VALUE",
                        "set a parameter, in its units (size=500, regen=0.8) or as its\n"
                        "text (contentionMode=fold, lfo1Div=1/8, regen=80%); repeatable",
-                       handler ([&o] (const juce::String& v)
-    {
-        const auto id = v.upToFirstOccurrenceOf ("=", false, false).trim();
-        const auto text = v.fromFirstOccurrenceOf ("=", false, false).trim();
-        if (! v.contains ("=") || id.isEmpty() || text.isEmpty())
-            return "bad --set " + quoted (v) + ": expected ID=VALUE, e.g. --set regen=0.8";
-        o.settings.push_back ({ id, text });
-        return juce::String();
-    }))
+                       handler ([&o] (const juce::String& v) {
+                           const auto id = v.upToFirstOccurrenceOf ("=", false, false).trim();
+                           const auto text = v.fromFirstOccurrenceOf ("=", false, false).trim();
+                           if (! v.contains ("=") || id.isEmpty() || text.isEmpty())
+                               return "bad --set " + quoted (v) + ": expected ID=VALUE, e.g. --set regen=0.8";
+                           o.settings.push_back ({ id, text });
+                           return juce::String();
+                       }))
         .each();
 
     commandLine.value ("--mod", "ID:LFO[:DEPTH[:DIR]]",
                        "modulate a parameter by LFO 1-4, depth 0-1 (0.5), DIR up, down\n"
                        "or bipolar (up); repeatable",
-                       handler ([&o] (const juce::String& v)
-    {
-        juce::String error;
-        if (const auto m = parseModulation (v, error))
-            o.modulations.push_back (*m);
-        return error;
-    }))
+                       handler ([&o] (const juce::String& v) {
+                           juce::String error;
+                           if (const auto m = parseModulation (v, error))
+                               o.modulations.push_back (*m);
+                           return error;
+                       }))
         .each();
 
-    commandLine.value ("--tail", "SECONDS", "render this long after the input ends (5, at most 600)", handler ([&o] (const juce::String& v)
-    {
-        const auto seconds = parseNumber (v);
-        if (! seconds || *seconds < 0.0 || *seconds > maxTailSeconds)
-            return "bad --tail " + quoted (v) + ": expected seconds from 0 to " + juce::String (maxTailSeconds, 0);
-        o.tailSeconds = *seconds;
-        return juce::String();
-    }));
+    commandLine.value ("--tail", "SECONDS", "render this long after the input ends (5, at most 600)", handler ([&o] (const juce::String& v) {
+                           const auto seconds = parseNumber (v);
+                           if (! seconds || *seconds < 0.0 || *seconds > maxTailSeconds)
+                               return "bad --tail " + quoted (v) + ": expected seconds from 0 to " + juce::String (maxTailSeconds, 0);
+                           o.tailSeconds = *seconds;
+                           return juce::String();
+                       }));
 
-    commandLine.value ("--block", "N", "block size in samples (512, 1 to 65536)", handler ([&o] (const juce::String& v)
-    {
-        const auto n = parseInteger (v);
-        if (! n || *n < 1 || *n > maxBlockSize)
-            return "bad --block " + quoted (v) + ": expected a whole number of samples from 1 to " + juce::String (maxBlockSize);
-        o.blockSize = *n;
-        return juce::String();
-    }));
+    commandLine.value ("--block", "N", "block size in samples (512, 1 to 65536)", handler ([&o] (const juce::String& v) {
+                           const auto n = parseInteger (v);
+                           if (! n || *n < 1 || *n > maxBlockSize)
+                               return "bad --block " + quoted (v) + ": expected a whole number of samples from 1 to " + juce::String (maxBlockSize);
+                           o.blockSize = *n;
+                           return juce::String();
+                       }));
 
-    commandLine.value ("--seed", "N", "seed of the grain generator, for repeatable renders", handler ([&o] (const juce::String& v)
-    {
-        const auto seed = parseInt64 (v);
-        if (! seed)
-            return "bad --seed " + quoted (v) + ": expected a whole number";
-        o.seed = *seed;
-        return juce::String();
-    }));
+    commandLine.value ("--seed", "N", "seed of the grain generator, for repeatable renders", handler ([&o] (const juce::String& v) {
+                           const auto seed = parseInt64 (v);
+                           if (! seed)
+                               return "bad --seed " + quoted (v) + ": expected a whole number";
+                           o.seed = *seed;
+                           return juce::String();
+                       }));
 
-    commandLine.value ("--png", "FILE", "also draw input and output (waveform and spectrogram) as a PNG", handler ([&r] (const juce::String& v)
-    {
-        r.options.png = r.workingDirectory.getChildFile (v);
-        return juce::String();
-    }))
+    commandLine.value ("--png", "FILE", "also draw input and output (waveform and spectrogram) as a PNG", handler ([&r] (const juce::String& v) {
+                           r.options.png = r.workingDirectory.getChildFile (v);
+                           return juce::String();
+                       }))
         .notBlank();
 
-    commandLine.value ("--rate", "HZ", "sample rate of the built-in source (48000)", handler ([&r] (const juce::String& v)
-    {
-        const auto rate = parseNumber (v);
-        if (! rate || *rate < minRate || *rate > maxRate)
-            return "bad --rate " + quoted (v) + ": expected a sample rate from 8000 to 384000 Hz";
-        r.options.sourceRate = *rate;
-        r.sourceOptionGiven = true;
-        return juce::String();
-    }));
+    commandLine.value ("--rate", "HZ", "sample rate of the built-in source (48000)", handler ([&r] (const juce::String& v) {
+                           const auto rate = parseNumber (v);
+                           if (! rate || *rate < minRate || *rate > maxRate)
+                               return "bad --rate " + quoted (v) + ": expected a sample rate from 8000 to 384000 Hz";
+                           r.options.sourceRate = *rate;
+                           r.sourceOptionGiven = true;
+                           return juce::String();
+                       }));
 
-    commandLine.value ("--length", "SECONDS", "length of the built-in source (8)", handler ([&r] (const juce::String& v)
-    {
-        const auto seconds = parseNumber (v);
-        if (! seconds || *seconds < minSourceSeconds || *seconds > maxSourceSeconds)
-            return "bad --length " + quoted (v) + ": expected seconds from 0.1 to 600";
-        r.options.sourceSeconds = *seconds;
-        r.sourceOptionGiven = true;
-        return juce::String();
-    }));
+    commandLine.value ("--length", "SECONDS", "length of the built-in source (8)", handler ([&r] (const juce::String& v) {
+                           const auto seconds = parseNumber (v);
+                           if (! seconds || *seconds < minSourceSeconds || *seconds > maxSourceSeconds)
+                               return "bad --length " + quoted (v) + ": expected seconds from 0.1 to 600";
+                           r.options.sourceSeconds = *seconds;
+                           r.sourceOptionGiven = true;
+                           return juce::String();
+                       }));
 
-    commandLine.value ("--bits", "16|24|32", "bits per sample of the output (24; 32 is float)", handler ([&o] (const juce::String& v)
-    {
-        const auto bits = parseInteger (v);
-        if (! bits || (*bits != 16 && *bits != 24 && *bits != 32))
-            return "bad --bits " + quoted (v) + ": expected 16, 24 or 32";
-        o.bitDepth = *bits;
-        return juce::String();
-    }));
+    commandLine.value ("--bits", "16|24|32", "bits per sample of the output (24; 32 is float)", handler ([&o] (const juce::String& v) {
+                           const auto bits = parseInteger (v);
+                           if (! bits || (*bits != 16 && *bits != 24 && *bits != 32))
+                               return "bad --bits " + quoted (v) + ": expected 16, 24 or 32";
+                           o.bitDepth = *bits;
+                           return juce::String();
+                       }));
 
     commandLine.flag ("--quiet", "no progress and no summary", [&o] { o.quiet = true; });
 
     commandLine.value ("--preset", "NAME_OR_FILE",
                        "load a preset (a name from the preset folder, or a .quorvel file)\n"
                        "before the --set and --mod options are applied",
-                       handler ([&r] (const juce::String& v)
-    {
-        // A file given relative to the working directory is made absolute here; a bare name stays a name.
-        const auto asFile = r.workingDirectory.getChildFile (v.trim());
-        r.options.preset = asFile.existsAsFile() ? asFile.getFullPathName() : v.trim();
-        return juce::String();
-    }))
+                       handler ([&r] (const juce::String& v) {
+                           // A file given relative to the working directory is made absolute here; a bare name stays a name.
+                           const auto asFile = r.workingDirectory.getChildFile (v.trim());
+                           r.options.preset = asFile.existsAsFile() ? asFile.getFullPathName() : v.trim();
+                           return juce::String();
+                       }))
         .notBlank()
         .once ("only one preset may be given");
 
     commandLine.flag ("--list-presets", "list the presets of the preset folder and exit", [&o] { o.listPresets = true; }).alone();
     commandLine.flag ("--list-params", "list the parameters with their ranges and exit", [&o] { o.listParameters = true; }).alone();
 
-    commandLine.positional (handler ([&r] (const juce::String& arg)
-    {
+    commandLine.positional (handler ([&r] (const juce::String& arg) {
         if (r.haveInput)
             return "more than one input given: " + quoted (r.options.input.getFullPathName()) + " and " + quoted (arg);
         if (arg.trim().isEmpty())
@@ -265,10 +253,10 @@ juce::String usage()
     const auto commandLine = makeCommandLine (reading);
 
     return CommandLineJuce::fromUtf8 (commandLine.usageLine()) + "\n"
-           "Runs the Quorvel effect offline on INPUT (WAV, AIFF or FLAC) and writes a WAV at the input's rate.\n"
-           "Without INPUT a built-in source (plucks and a few drum hits) is rendered.\n"
-           "\n"
-           + CommandLineJuce::fromUtf8 (commandLine.optionList());
+                                                                 "Runs the Quorvel effect offline on INPUT (WAV, AIFF or FLAC) and writes a WAV at the input's rate.\n"
+                                                                 "Without INPUT a built-in source (plucks and a few drum hits) is rendered.\n"
+                                                                 "\n"
+         + CommandLineJuce::fromUtf8 (commandLine.optionList());
 }
 
 Result parse (const juce::StringArray& args, const juce::File& workingDirectory)
@@ -288,8 +276,7 @@ Result parse (const juce::StringArray& args, const juce::File& workingDirectory)
     if (o.help || o.listParameters || o.listPresets)
         return result;
 
-    auto fail = [&result] (const juce::String& message)
-    {
+    auto fail = [&result] (const juce::String& message) {
         result.error = message;
         return result;
     };

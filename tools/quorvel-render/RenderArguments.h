@@ -26,9 +26,9 @@ struct Modulation
 
 struct Options
 {
-    juce::File input;  // none: the built-in synthesised source
+    juce::File input; // none: the built-in synthesised source
     juce::File output;
-    juce::File png;    // none: no picture
+    juce::File png; // none: no picture
     std::vector<Setting> settings;
     std::vector<Modulation> modulations;
     double tailSeconds = 5.0;

@@ -23,8 +23,7 @@ const juce::Colour ink { 0xfff2f0e6 };
 juce::Colour heat (float level01)
 {
     // Dark violet through red and orange to a pale yellow.
-    static const juce::ColourGradient ramp = []
-    {
+    static const juce::ColourGradient ramp = [] {
         juce::ColourGradient g (juce::Colour (0xff000004), 0.0f, 0.0f, juce::Colour (0xfffcfdbf), 1.0f, 0.0f, false);
         g.addColour (0.25, juce::Colour (0xff3b0f70));
         g.addColour (0.5, juce::Colour (0xff8c2981));
@@ -69,7 +68,7 @@ void drawSpectrogram (juce::Graphics& g, juce::Rectangle<int> area, const std::v
     std::vector<float> frame ((size_t) fftSize * 2);
     std::vector<float> window ((size_t) fftSize);
     juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), (size_t) fftSize,
-                                                               juce::dsp::WindowingFunction<float>::hann, false);
+                                                              juce::dsp::WindowingFunction<float>::hann, false);
 
     const auto nyquist = sampleRate * 0.5;
     const auto fullScale = (float) fftSize * 0.25f; // a full-scale sine through the Hann window
@@ -136,7 +135,12 @@ juce::Image draw (const std::vector<float>& input, const std::vector<float>& out
 
     const auto seconds = [sampleRate] (size_t n) { return juce::String ((double) n / sampleRate, 2) + " s"; };
 
-    struct Panel { const std::vector<float>* samples; bool spectrogram; juce::String label; };
+    struct Panel
+    {
+        const std::vector<float>* samples;
+        bool spectrogram;
+        juce::String label;
+    };
     const Panel panels[] = {
         { &input, false, "input waveform, " + seconds (input.size()) },
         { &input, true, "input spectrogram, 20 Hz to " + juce::String (sampleRate * 0.0005, 1) + " kHz" },

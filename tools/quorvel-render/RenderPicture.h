@@ -14,4 +14,4 @@ juce::Image draw (const std::vector<float>& input, const std::vector<float>& out
 
 // Writes the image as PNG; false when the file cannot be written.
 bool writePng (const juce::Image&, const juce::File&);
-}
+} // namespace RenderPicture

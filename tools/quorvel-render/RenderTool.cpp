@@ -30,7 +30,7 @@ bool sameFile (const juce::File& a, const juce::File& b)
     if (a == b)
         return true;
 
-    struct stat sa {}, sb {};
+    struct stat sa = {}, sb = {};
     return stat (a.getFullPathName().toRawUTF8(), &sa) == 0
         && stat (b.getFullPathName().toRawUTF8(), &sb) == 0
         && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -159,7 +159,7 @@ int run (const juce::StringArray& args, const juce::File& workingDirectory,
         auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
         if (stream->openedOk())
             writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, 2,
-                                                                 options.bitDepth, {}, 0));
+                                                                  options.bitDepth, {}, 0));
         if (writer == nullptr)
             return fail (failed, "cannot write " + quoted (options.output));
         stream.release(); // the writer owns it now
@@ -188,8 +188,7 @@ int run (const juce::StringArray& args, const juce::File& workingDirectory,
     job.tailLength = tailLength;
 
     bool readFailed = false;
-    job.readInput = [&] (juce::AudioBuffer<float>& block, juce::int64 position, int n)
-    {
+    job.readInput = [&] (juce::AudioBuffer<float>& block, juce::int64 position, int n) {
         if (reader != nullptr)
         {
             // A stereo reader fills both; extra channels of a wider file are left out.
@@ -209,8 +208,7 @@ int run (const juce::StringArray& args, const juce::File& workingDirectory,
     };
 
     bool writeFailed = false;
-    job.writeOutput = [&] (const juce::AudioBuffer<float>& block)
-    {
+    job.writeOutput = [&] (const juce::AudioBuffer<float>& block) {
         if (wantPicture)
             for (int i = 0; i < block.getNumSamples(); ++i)
                 outputMix.push_back (0.5f * (block.getSample (0, i) + block.getSample (1, i)));
@@ -222,8 +220,7 @@ int run (const juce::StringArray& args, const juce::File& workingDirectory,
     const auto started = juce::Time::getMillisecondCounterHiRes();
     double lastReport = 0.0;
     bool reported = false;
-    job.progress = [&] (double fraction)
-    {
+    job.progress = [&] (double fraction) {
         if (options.quiet)
             return;
         const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - started) * 0.001;

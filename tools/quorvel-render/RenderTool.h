@@ -16,4 +16,4 @@ enum ExitCode
 // progressOnOneLine redraws the progress in place (for a terminal) instead of one line per step.
 int run (const juce::StringArray& args, const juce::File& workingDirectory,
          juce::OutputStream& out, juce::OutputStream& err, bool progressOnOneLine = false);
-}
+} // namespace RenderTool

@@ -4,10 +4,10 @@
 // The preset folder (which also holds the settings file) is the one given, never the user's.
 // The processor runs a few blocks of silence first, so modulated controls show live LFO values.
 
-#include "plugin/PluginProcessor.h"
 #include "editor/ModAssignPopup.h"
 #include "editor/ModAssignSquare.h"
 #include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
 
 #include "CommandLineJuce.h"
 #include "ParameterSettings.h"
@@ -65,81 +65,73 @@ CommandLine makeCommandLine (Arguments& args)
     commandLine.messages.unexpectedValue = "{} takes no value";
     commandLine.messages.required = "{} is required";
 
-    commandLine.value ("--page", "fx|modulation|presets|settings", {}, handler ([&args] (const juce::String& value)
-    {
-        if (! juce::StringArray { "fx", "modulation", "presets", "settings" }.contains (value))
-            return "--page must be fx, modulation, presets or settings, not \"" + value + "\"";
-        args.page = value;
-        return juce::String();
-    }))
+    commandLine.value ("--page", "fx|modulation|presets|settings", {}, handler ([&args] (const juce::String& value) {
+                           if (! juce::StringArray { "fx", "modulation", "presets", "settings" }.contains (value))
+                               return "--page must be fx, modulation, presets or settings, not \"" + value + "\"";
+                           args.page = value;
+                           return juce::String();
+                       }))
         .require();
 
-    commandLine.value ("--presets", "DIR", {}, handler ([&args] (const juce::String& value)
-    {
-        if (value.isEmpty())
-            return juce::String ("--presets needs a folder");
-        args.presets = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-        return juce::String();
-    }))
+    commandLine.value ("--presets", "DIR", {}, handler ([&args] (const juce::String& value) {
+                           if (value.isEmpty())
+                               return juce::String ("--presets needs a folder");
+                           args.presets = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+                           return juce::String();
+                       }))
         .require();
 
-    commandLine.value ("--output", "FILE.png", {}, handler ([&args] (const juce::String& value)
-    {
-        if (value.isEmpty())
-            return juce::String ("--output needs a file name");
-        args.output = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-        return juce::String();
-    }))
+    commandLine.value ("--output", "FILE.png", {}, handler ([&args] (const juce::String& value) {
+                           if (value.isEmpty())
+                               return juce::String ("--output needs a file name");
+                           args.output = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+                           return juce::String();
+                       }))
         .require();
 
-    commandLine.value ("--scale", "50..300", {}, handler ([&args] (const juce::String& value)
-    {
-        if (! value.containsOnly ("0123456789") || value.isEmpty() || value.length() > 3
-            || value.getIntValue() < minScale || value.getIntValue() > maxScale)
-            return "--scale must be a whole percentage from 50 to 300, not \"" + value + "\"";
-        args.scale = value.getIntValue();
-        return juce::String();
-    }));
+    commandLine.value ("--scale", "50..300", {}, handler ([&args] (const juce::String& value) {
+                           if (! value.containsOnly ("0123456789") || value.isEmpty() || value.length() > 3
+                               || value.getIntValue() < minScale || value.getIntValue() > maxScale)
+                               return "--scale must be a whole percentage from 50 to 300, not \"" + value + "\"";
+                           args.scale = value.getIntValue();
+                           return juce::String();
+                       }));
 
-    commandLine.value ("--set", "ID=VALUE", {}, handler ([&args] (const juce::String& value)
-    {
-        const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
-        const auto text = value.fromFirstOccurrenceOf ("=", false, false).trim();
-        if (! value.contains ("=") || id.isEmpty() || text.isEmpty())
-            return "--set needs ID=VALUE, e.g. regen=0.8, not \"" + value + "\"";
-        args.settings.push_back ({ id, text });
-        return juce::String();
-    }))
+    commandLine.value ("--set", "ID=VALUE", {}, handler ([&args] (const juce::String& value) {
+                           const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
+                           const auto text = value.fromFirstOccurrenceOf ("=", false, false).trim();
+                           if (! value.contains ("=") || id.isEmpty() || text.isEmpty())
+                               return "--set needs ID=VALUE, e.g. regen=0.8, not \"" + value + "\"";
+                           args.settings.push_back ({ id, text });
+                           return juce::String();
+                       }))
         .each();
 
-    commandLine.value ("--mod", "ID:LFO[:DEPTH[:DIR]]", {}, handler ([&args] (const juce::String& value)
-    {
-        juce::String error;
-        const auto modulation = RenderArguments::parseModulation (value, error);
-        if (! modulation)
-            return error;
-        if (! ParameterSettings::modulatableIDs().contains (modulation->parameterID))
-            return "--mod: \"" + modulation->parameterID + "\" cannot be modulated (one of " + ParameterSettings::modulatableIDs().joinIntoString (", ") + ")";
-        args.modulations.push_back (*modulation);
-        return juce::String();
-    }))
+    commandLine.value ("--mod", "ID:LFO[:DEPTH[:DIR]]", {}, handler ([&args] (const juce::String& value) {
+                           juce::String error;
+                           const auto modulation = RenderArguments::parseModulation (value, error);
+                           if (! modulation)
+                               return error;
+                           if (! ParameterSettings::modulatableIDs().contains (modulation->parameterID))
+                               return "--mod: \"" + modulation->parameterID + "\" cannot be modulated (one of " + ParameterSettings::modulatableIDs().joinIntoString (", ") + ")";
+                           args.modulations.push_back (*modulation);
+                           return juce::String();
+                       }))
         .each();
 
-    commandLine.value ("--popup", "ID", {}, handler ([&args] (const juce::String& value)
-    {
-        if (! ParameterSettings::modulatableIDs().contains (value))
-            return "--popup needs a parameter that can be modulated (one of " + ParameterSettings::modulatableIDs().joinIntoString (", ") + "), not \"" + value + "\"";
-        args.popup = value;
-        return juce::String();
-    }));
+    commandLine.value ("--popup", "ID", {}, handler ([&args] (const juce::String& value) {
+                           if (! ParameterSettings::modulatableIDs().contains (value))
+                               return "--popup needs a parameter that can be modulated (one of " + ParameterSettings::modulatableIDs().joinIntoString (", ") + "), not \"" + value + "\"";
+                           args.popup = value;
+                           return juce::String();
+                       }));
 
-    commandLine.value ("--lfo", "1..4", {}, handler ([&args] (const juce::String& value)
-    {
-        if (value.length() != 1 || ! value.containsOnly ("1234"))
-            return "--lfo must be 1, 2, 3 or 4, not \"" + value + "\"";
-        args.lfo = value.getIntValue();
-        return juce::String();
-    }));
+    commandLine.value ("--lfo", "1..4", {}, handler ([&args] (const juce::String& value) {
+                           if (value.length() != 1 || ! value.containsOnly ("1234"))
+                               return "--lfo must be 1, 2, 3 or 4, not \"" + value + "\"";
+                           args.lfo = value.getIntValue();
+                           return juce::String();
+                       }));
 
     return commandLine;
 }
@@ -225,8 +217,7 @@ void tickPageTimers (QuorvelAudioProcessorEditor& editor)
 bool openPopup (FXPage& page, const juce::String& paramId)
 {
     ModAssignSquare* square = nullptr;
-    std::function<void (juce::Component&)> search = [&] (juce::Component& c)
-    {
+    std::function<void (juce::Component&)> search = [&] (juce::Component& c) {
         for (auto* child : c.getChildren())
         {
             if (auto* s = dynamic_cast<ModAssignSquare*> (child); s != nullptr && s->paramId == paramId)
