@@ -6,8 +6,36 @@
 
 #include "engine/GrainEngine.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
+
+// The draws of the grain generator written out, so the model takes the same sequence as the
+// engine's juce::Random from the same seed without calling it: a 48-bit linear congruential
+// step whose bits 16 to 47 are the raw draw.
+struct GrainDraws
+{
+    uint64_t seed = 1;
+
+    void setSeed (int64_t newSeed) { seed = (uint64_t) newSeed; }
+
+    uint32_t next()
+    {
+        seed = (seed * 0x5DEECE66DULL + 11) & ((1ULL << 48) - 1);
+        return (uint32_t) (seed >> 16);
+    }
+
+    // r / 2^32, in [0, 1).
+    double nextDouble() { return (double) next() / 4294967296.0; }
+
+    // r / 2^32 in float; rounding can reach 1, which is pulled just below it.
+    float nextFloat()
+    {
+        const float f = (float) next() / 4294967296.0f;
+        return f >= 1.0f ? 1.0f - 1.1920929e-7f : f;
+    }
+};
 
 struct GrainReference
 {
@@ -18,7 +46,9 @@ struct GrainReference
     std::vector<Grain> grains;
     double spawnCountdown = 0.0;
     double sampleRate = 0.0;
-    juce::Random random;
+    // Per spawn: u1, u2 (doubles), u3 (float), u4 (float, only with two processed channels),
+    // then the re-arm jitter (double); a spawn with the pool full takes only the jitter draw.
+    GrainDraws random;
 
     void prepare (double fs, int length, int channels)
     {
@@ -27,6 +57,16 @@ struct GrainReference
         memoryChannels = channels;
         ch0.assign ((size_t) length, 0.0f);
         ch1.assign ((size_t) length, 0.0f);
+        writeHead = 0;
+        grains.clear();
+        spawnCountdown = 0.0;
+    }
+
+    // Memory reset: silence, write head at 0, no grains, the next grain due at once.
+    void clear()
+    {
+        std::fill (ch0.begin(), ch0.end(), 0.0f);
+        std::fill (ch1.begin(), ch1.end(), 0.0f);
         writeHead = 0;
         grains.clear();
         spawnCountdown = 0.0;
