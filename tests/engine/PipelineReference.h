@@ -1,0 +1,177 @@
+#pragma once
+
+// A literal, per-sample model of BlockPipeline in plain scalar code: the twelve 20 ms linear
+// smoothers, grains from GrainReference, dry/wet, level, the linked peak limiter and clip, and
+// the wet signal through FeedbackReference back into the memory with the input. The engine's
+// optimised layout is held to it sample by sample; only float rounding may tell them apart.
+//
+// Random numbers: the model's grain draws come from GrainReference::random, seeded with the
+// value given to BlockPipeline::setRandomSeed. It relies on the engine drawing, per spawn,
+// u1 and u2 as doubles, u3 as a float, u4 as a float only with two processed channels, and
+// then one double for the re-arm jitter (only the jitter when the pool is full); nothing else
+// in the pipeline draws, and neither prepare nor a memory reset reseeds.
+
+#include "FeedbackReference.h"
+#include "GrainReference.h"
+
+#include "engine/BlockPipeline.h" // BlockParameters
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+struct SmootherReference
+{
+    float current = 0.0f, target = 0.0f, step = 0.0f;
+    int remaining = 0, rampLength = 0;
+
+    explicit SmootherReference (float initial) : current (initial), target (initial) {}
+
+    void setValue (float v)
+    {
+        current = target = v;
+        remaining = 0;
+    }
+
+    void setTarget (float t)
+    {
+        const float diff = std::abs (t - target);
+        if (diff <= FLT_MIN || diff <= FLT_EPSILON * std::max (std::abs (t), std::abs (target)))
+            return;
+        if (rampLength <= 0)
+        {
+            setValue (t);
+            return;
+        }
+        target = t;
+        remaining = rampLength;
+        step = (target - current) / (float) rampLength;
+    }
+
+    float next()
+    {
+        if (remaining <= 0)
+            return target;
+        --remaining;
+        current = remaining == 0 ? target : current + step;
+        return current;
+    }
+};
+
+struct PipelineReference
+{
+    double sampleRate = 44100.0;
+    int preparedChannels = 2;
+    float limiterEnvelope = 0.0f, limiterAttack = 0.0f, limiterRelease = 0.0f;
+    bool snapModeSmoothers = true;
+
+    GrainReference grains;
+    FeedbackReference loop;
+
+    SmootherReference keep { 0.6f }, regenScale { 2.92f }, blend { 0.5f }, regen { 0.5f }, damp { -0.3f },
+        drive { 0.2f }, levelGain { 1.0f }, size { 100.0f }, density { 20.0f }, spray { 0.25f }, fall { 0.0f },
+        reverse { 0.15f };
+
+    SmootherReference* all[12] { &keep, &regenScale, &blend, &regen, &damp, &drive, &levelGain, &size, &density, &spray, &fall, &reverse };
+
+    void prepare (double fs, int channels)
+    {
+        preparedChannels = std::max (1, channels);
+        const int length = std::max (64, (int) std::ceil (5.0 * fs));
+        grains.prepare (fs, length, std::min (2, preparedChannels));
+        sampleRate = fs;
+        loop.prepare (fs);
+        limiterAttack = (float) std::exp (-1.0 / (0.001 * fs));
+        limiterRelease = (float) std::exp (-1.0 / (0.1 * fs));
+        for (auto* s : all)
+        {
+            s->rampLength = (int) std::floor (0.02 * fs);
+            s->setValue (s->target);
+        }
+        resetMemory();
+    }
+
+    void resetMemory()
+    {
+        grains.clear();
+        loop.reset();
+        limiterEnvelope = 0.0f;
+        snapModeSmoothers = true;
+    }
+
+    static float finiteOrZero (float x) { return std::isfinite (x) ? x : 0.0f; }
+
+    void process (const BlockParameters& p, float* const* io, int numChannels, int numSamples)
+    {
+        blend.setTarget (p.blend);
+        regen.setTarget (p.regen);
+        damp.setTarget (p.damp);
+        drive.setTarget (p.drive);
+        levelGain.setTarget (p.levelDb > -100.0f ? (float) std::pow (10.0, 0.05 * (double) p.levelDb) : 0.0f);
+        size.setTarget (p.sizeMs);
+        density.setTarget (p.density);
+        spray.setTarget (p.spray);
+        fall.setTarget (p.fall);
+        reverse.setTarget (p.reverse);
+
+        const int c = std::min (numChannels, preparedChannels);
+        if (c <= 0)
+            return;
+
+        keep.setTarget (p.blendFeedback ? 0.6f : 0.0f);
+        regenScale.setTarget (p.blendFeedback ? 2.92f : 3.4933331f);
+        if (snapModeSmoothers)
+        {
+            keep.setValue (keep.target);
+            regenScale.setValue (regenScale.target);
+            snapModeSmoothers = false;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float b = blend.next(), dp = damp.next(), dr = drive.next(), rg = regen.next(), rs = regenScale.next(),
+                        kp = keep.next();
+            GrainSettings s;
+            s.sizeMs = size.next();
+            s.density = density.next();
+            s.spray = spray.next();
+            s.fall = fall.next();
+            s.reverse = reverse.next();
+
+            const float effectiveRegen = rg * rs * regenCompensationReference (p.blendFeedback, p.contention, dr);
+            const float g = 1.0f / std::sqrt (std::max (1.0f, s.sizeMs * s.density * 0.001f));
+
+            const float inL = io[0][i];
+            const float inR = c >= 2 ? io[1][i] : inL;
+
+            grains.schedule (s, c);
+            float sumL, sumR;
+            grains.render (sumL, sumR);
+            const float wetL = g * sumL, wetR = g * sumR;
+
+            const float G = levelGain.next();
+            float outL = finiteOrZero (G * ((1.0f - b) * inL + b * wetL));
+            float outR = finiteOrZero (G * ((1.0f - b) * inR + b * wetR));
+
+            const float peak = std::max (std::abs (outL), std::abs (outR));
+            const float k = peak > limiterEnvelope ? limiterAttack : limiterRelease;
+            limiterEnvelope = k * limiterEnvelope + (1.0f - k) * peak;
+            const float limiterGain = limiterEnvelope > 0.95f ? 0.95f / limiterEnvelope : 1.0f;
+            outL = std::clamp (outL * limiterGain, -0.99f, 0.99f);
+            outR = std::clamp (outR * limiterGain, -0.99f, 0.99f);
+
+            io[0][i] = outL;
+            if (c >= 2)
+                io[1][i] = outR;
+
+            const float fbL = loop.processSample (0, wetL, dp, dr, p.contention) * effectiveRegen;
+            grains.record (0, finiteOrZero (inL + fbL), kp);
+            if (c >= 2)
+            {
+                const float fbR = loop.processSample (1, wetR, dp, dr, p.contention) * effectiveRegen;
+                grains.record (1, finiteOrZero (inR + fbR), kp);
+            }
+            ++grains.writeHead;
+        }
+    }
+};

@@ -1,0 +1,251 @@
+#include "engine/BlockPipeline.h"
+
+#include "ChannelBuffer.h"
+#include "PipelineReference.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace
+{
+// The engine and the model differ only in float rounding: the engine sums grains in four
+// stripes and interpolates left + right once, the model sums in pool order per channel; the
+// engine's tanh is within 1e-7 of std::tanh, its FIR sums run as a tree; pan and level gain
+// are computed in float there and in double here. Each is a relative error near 1e-7, and the
+// loop's curves all have slope at most 1, so after seconds of feedback the outputs (at most
+// 0.99) still agree to about 1e-6. 1e-5 leaves that margin while every fault in the loop,
+// the mix or the grains moves samples by 1e-3 or more. Memory cells can exceed 1, so there
+// the tolerance scales with the cell.
+constexpr double tolerance = 1.0e-5;
+
+using Move = void (*) (BlockParameters&, int block);
+
+struct Case
+{
+    const char* name;
+    BlockParameters params;
+    double rate = 48000.0;
+    int preparedChannels = 2;
+    int bufferChannels = 2;
+    int blockSize = 512;
+    double seconds = 2.5;
+    Move move = nullptr;
+    double secondRate = 0.0; // when above 0, prepare again at this rate and run on
+    float rightGain = 1.0f;  // input level of the right channel against the left
+    float inputGain = 1.0f;
+    const char* engineDisagrees = nullptr; // set to skip a case, saying why
+};
+
+BlockParameters with (ContentionMode contention, bool blendFeedback, float drive, float damp, float regen)
+{
+    BlockParameters p;
+    p.contention = contention;
+    p.blendFeedback = blendFeedback;
+    p.drive = drive;
+    p.damp = damp;
+    p.regen = regen;
+    return p;
+}
+
+BlockParameters manyGrains()
+{
+    BlockParameters p;
+    p.sizeMs = 1000.0f;
+    p.density = 300.0f;
+    p.regen = 0.8f;
+    return p;
+}
+
+BlockParameters hot()
+{
+    BlockParameters p;
+    p.levelDb = 12.0f;
+    p.blend = 0.5f;
+    p.regen = 0.7f;
+    return p;
+}
+
+BlockParameters shortGrains()
+{
+    BlockParameters p = with (ContentionMode::saturate, true, 0.6f, -0.2f, 0.9f);
+    p.sizeMs = 40.0f;
+    p.density = 120.0f;
+    p.spray = 0.1f;
+    p.fall = 0.25f;
+    p.reverse = 0.5f;
+    return p;
+}
+
+// Every control moves every block, the modes switch every few blocks.
+void moveEverything (BlockParameters& p, int block)
+{
+    const float t = (float) block;
+    p.sizeMs = 20.0f + 580.0f * (0.5f + 0.5f * std::sin (0.13f * t));
+    p.density = 5.0f + 195.0f * (0.5f + 0.5f * std::sin (0.071f * t + 1.0f));
+    p.spray = 0.5f + 0.5f * std::sin (0.29f * t);
+    p.regen = 0.5f + 0.5f * std::sin (0.05f * t + 2.0f);
+    p.blend = 0.5f + 0.5f * std::sin (0.17f * t);
+    p.levelDb = -12.0f + 18.0f * (0.5f + 0.5f * std::sin (0.11f * t));
+    p.damp = std::sin (0.037f * t);
+    p.drive = 0.5f + 0.5f * std::sin (0.09f * t + 0.5f);
+    p.fall = std::sin (0.023f * t);
+    p.reverse = 0.5f + 0.5f * std::sin (0.31f * t);
+    p.contention = (ContentionMode) ((block / 7) % 3);
+    p.blendFeedback = (block / 11) % 2 == 1;
+}
+
+const Case cases[] {
+    { "defaults", BlockParameters {} },
+    { "limit_overwrite_driven", with (ContentionMode::limit, false, 0.8f, -0.3f, 0.9f) },
+    { "saturate_overwrite", with (ContentionMode::saturate, false, 0.7f, -0.1f, 0.9f) },
+    { "fold_overwrite", with (ContentionMode::fold, false, 0.9f, -0.2f, 0.9f) },
+    { "limit_blend", with (ContentionMode::limit, true, 0.5f, -0.4f, 0.8f) },
+    { "saturate_blend", with (ContentionMode::saturate, true, 0.3f, 0.2f, 0.8f) },
+    { "fold_blend", with (ContentionMode::fold, true, 1.0f, -0.5f, 0.85f) },
+    { "damp_minus_1_drive_1", with (ContentionMode::fold, false, 1.0f, -1.0f, 1.0f) },
+    { "damp_plus_1_drive_0", with (ContentionMode::limit, true, 0.0f, 1.0f, 1.0f) },
+    { "damp_minus_0_95_drive_1", with (ContentionMode::saturate, false, 1.0f, -0.95f, 1.0f) },
+    { "damp_plus_0_9_drive_1", with (ContentionMode::limit, true, 1.0f, 0.9f, 1.0f) },
+    { "damp_0_drive_0", with (ContentionMode::fold, false, 0.0f, 0.0f, 0.9f) },
+    { "short_reversed_grains", shortGrains() },
+    { "parameters_moving_every_block", BlockParameters {}, 44100.0, 2, 2, 173, 3.0, moveEverything },
+    { "mono", with (ContentionMode::saturate, false, 0.5f, -0.3f, 0.9f), 44100.0, 1, 1 },
+    { "one_channel_of_two_prepared", with (ContentionMode::fold, true, 0.7f, -0.3f, 0.9f), 44100.0, 2, 1 },
+    { "300_grains", manyGrains(), 44100.0, 2, 2, 1024, 2.0 },
+    { "sample_rate_change", with (ContentionMode::fold, true, 0.6f, 0.3f, 0.9f), 44100.0, 2, 2, 256, 1.5, nullptr, 96000.0 },
+    { "hot_output_unbalanced", hot(), 48000.0, 2, 2, 480, 2.5, nullptr, 0.0, 0.3f, 1.6f },
+};
+
+// Noise and two tones per channel; after the first second the input is gated (200 ms on,
+// 300 ms off), so between bursts the output is the memory alone.
+struct Input
+{
+    juce::Random noise { 1234 };
+    double phase = 0.0;
+    int64_t sample = 0;
+
+    void fill (ChannelBuffer& buffer, int channels, int n, double rate, float rightGain, float gain)
+    {
+        for (int i = 0; i < n; ++i, ++sample)
+        {
+            const double t = (double) sample / rate;
+            const bool open = t < 1.0 || std::fmod (t - 1.0, 0.5) < 0.2;
+            phase += 1.0 / rate;
+            const float toneL = 0.3f * (float) std::sin (2.0 * 3.141592653589793 * 220.0 * phase);
+            const float toneR = 0.2f * (float) std::sin (2.0 * 3.141592653589793 * 331.0 * phase + 1.0);
+            const float left = open ? gain * (toneL + 0.25f * (2.0f * noise.nextFloat() - 1.0f)) : 0.0f;
+            const float right = open ? gain * rightGain * (toneR + 0.25f * (2.0f * noise.nextFloat() - 1.0f)) : 0.0f;
+            buffer.setSample (0, i, left);
+            if (channels > 1)
+                buffer.setSample (1, i, right);
+        }
+    }
+};
+
+struct Mismatch
+{
+    double worst = 0.0;
+    std::string first;
+
+    void check (double engine, double model, double allowed, const std::string& where)
+    {
+        const double diff = std::abs (engine - model);
+        worst = std::max (worst, diff);
+        if (! (diff <= allowed) && first.empty())
+        {
+            std::ostringstream s;
+            s << where << ": engine " << engine << ", model " << model << ", difference " << diff;
+            first = s.str();
+        }
+    }
+};
+
+std::string caseName (const ::testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
+struct BlockPipelineAgainstModel : ::testing::TestWithParam<Case>
+{
+};
+} // namespace
+
+TEST_P (BlockPipelineAgainstModel, output_and_memory_match_sample_by_sample)
+{
+    const Case& c = GetParam();
+    if (c.engineDisagrees != nullptr)
+        GTEST_SKIP() << c.engineDisagrees;
+
+    auto engine = std::make_unique<BlockPipeline>();
+    auto model = std::make_unique<PipelineReference>();
+    constexpr int64_t seed = 20240611;
+    engine->setRandomSeed (seed);
+    model->grains.random.setSeed (seed);
+
+    Mismatch output, memory;
+    Input input;
+    BlockParameters params = c.params;
+    int block = 0;
+    int64_t done = 0;
+    int largestPool = 0;
+
+    auto runAt = [&] (double rate, double seconds) {
+        engine->prepare (rate, c.preparedChannels);
+        model->prepare (rate, c.preparedChannels);
+
+        ChannelBuffer toEngine (c.bufferChannels, c.blockSize), toModel (c.bufferChannels, c.blockSize);
+        const auto total = (int64_t) std::ceil (seconds * rate);
+        for (int64_t at = 0; at < total; at += c.blockSize, ++block)
+        {
+            const int n = (int) std::min<int64_t> (c.blockSize, total - at);
+            if (c.move != nullptr)
+                c.move (params, block);
+
+            input.fill (toEngine, c.bufferChannels, n, rate, c.rightGain, c.inputGain);
+            for (int ch = 0; ch < c.bufferChannels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    toModel.setSample (ch, i, toEngine.getSample (ch, i));
+
+            engine->process (params, toEngine.getArrayOfWritePointers(), c.bufferChannels, n);
+            model->process (params, toModel.getArrayOfWritePointers(), c.bufferChannels, n);
+
+            for (int ch = 0; ch < c.bufferChannels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    output.check (toEngine.getSample (ch, i), toModel.getSample (ch, i), tolerance,
+                                  "sample " + std::to_string (done + i) + ", channel " + std::to_string (ch));
+
+            ASSERT_EQ (engine->getGrains().getGrainCount(), (int) model->grains.grains.size()) << "after sample " << done + n;
+            largestPool = std::max (largestPool, engine->getGrains().getGrainCount());
+            done += n;
+        }
+
+        const auto& m = engine->getGrains().getMemory();
+        ASSERT_EQ (m.getLength(), model->grains.memoryLength);
+        ASSERT_EQ (m.getWriteHead(), model->grains.writeHead);
+        for (int ch = 0; ch < std::min (2, c.preparedChannels); ++ch)
+            for (int cell = 0; cell < m.getLength(); ++cell)
+            {
+                const double expected = model->grains.cell (ch, cell);
+                memory.check (m.sample (ch, cell), expected, tolerance * std::max (1.0, std::abs (expected)),
+                              "cell " + std::to_string (cell) + ", channel " + std::to_string (ch));
+            }
+    };
+
+    runAt (c.rate, c.seconds);
+    if (c.secondRate > 0.0)
+        runAt (c.secondRate, c.seconds);
+
+    EXPECT_TRUE (output.first.empty()) << output.first << " (worst " << output.worst << ")";
+    EXPECT_TRUE (memory.first.empty()) << memory.first << " (worst " << memory.worst << ")";
+    RecordProperty ("worstOutput", std::to_string (output.worst));
+    RecordProperty ("worstMemory", std::to_string (memory.worst));
+    std::printf ("    %s: worst output %.3g, memory %.3g, up to %d grains\n", c.name, output.worst, memory.worst, largestPool);
+}
+
+INSTANTIATE_TEST_SUITE_P (PipelineReference, BlockPipelineAgainstModel, ::testing::ValuesIn (cases), caseName);
