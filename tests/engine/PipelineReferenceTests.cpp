@@ -39,6 +39,7 @@ struct Case
     double secondRate = 0.0; // when above 0, prepare again at this rate and run on
     float rightGain = 1.0f;  // input level of the right channel against the left
     float inputGain = 1.0f;
+    bool expectLimiting = false;           // the case is meant to drive the output limiter
     const char* engineDisagrees = nullptr; // set to skip a case, saying why
 };
 
@@ -119,7 +120,7 @@ const Case cases[] {
     { "one_channel_of_two_prepared", with (ContentionMode::fold, true, 0.7f, -0.3f, 0.9f), 44100.0, 2, 1 },
     { "300_grains", manyGrains(), 44100.0, 2, 2, 1024, 2.0 },
     { "sample_rate_change", with (ContentionMode::fold, true, 0.6f, 0.3f, 0.9f), 44100.0, 2, 2, 256, 1.5, nullptr, 96000.0 },
-    { "hot_output_unbalanced", hot(), 48000.0, 2, 2, 480, 2.5, nullptr, 0.0, 0.3f, 1.6f },
+    { "hot_output_unbalanced", hot(), 48000.0, 2, 2, 480, 2.5, nullptr, 0.0, 0.3f, 1.6f, true },
 };
 
 // Noise and two tones per channel; after the first second the input is gated (200 ms on,
@@ -194,6 +195,7 @@ TEST_P (BlockPipelineAgainstModel, output_and_memory_match_sample_by_sample)
     int block = 0;
     int64_t done = 0;
     int largestPool = 0;
+    float largestEnvelope = 0.0f;
 
     auto runAt = [&] (double rate, double seconds) {
         engine->prepare (rate, c.preparedChannels);
@@ -222,6 +224,7 @@ TEST_P (BlockPipelineAgainstModel, output_and_memory_match_sample_by_sample)
 
             ASSERT_EQ (engine->getGrains().getGrainCount(), (int) model->grains.grains.size()) << "after sample " << done + n;
             largestPool = std::max (largestPool, engine->getGrains().getGrainCount());
+            largestEnvelope = std::max (largestEnvelope, model->limiterEnvelope);
             done += n;
         }
 
@@ -243,9 +246,14 @@ TEST_P (BlockPipelineAgainstModel, output_and_memory_match_sample_by_sample)
 
     EXPECT_TRUE (output.first.empty()) << output.first << " (worst " << output.worst << ")";
     EXPECT_TRUE (memory.first.empty()) << memory.first << " (worst " << memory.worst << ")";
+    if (c.expectLimiting)
+    {
+        EXPECT_GT (largestEnvelope, 0.95f) << "the limiter never engaged";
+    }
     RecordProperty ("worstOutput", std::to_string (output.worst));
     RecordProperty ("worstMemory", std::to_string (memory.worst));
-    std::printf ("    %s: worst output %.3g, memory %.3g, up to %d grains\n", c.name, output.worst, memory.worst, largestPool);
+    std::printf ("    %s: worst output %.3g, memory %.3g, up to %d grains, limiter envelope up to %.3g\n", c.name,
+                 output.worst, memory.worst, largestPool, (double) largestEnvelope);
 }
 
 INSTANTIATE_TEST_SUITE_P (PipelineReference, BlockPipelineAgainstModel, ::testing::ValuesIn (cases), caseName);
