@@ -9,8 +9,10 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -257,3 +259,72 @@ TEST_P (BlockPipelineAgainstModel, output_and_memory_match_sample_by_sample)
 }
 
 INSTANTIATE_TEST_SUITE_P (PipelineReference, BlockPipelineAgainstModel, ::testing::ValuesIn (cases), caseName);
+
+// The model is only worth holding the engine to if it has the design's own numbers.
+TEST (PipelineReferenceModel, shaper_model_has_the_documented_impulse_and_step_responses)
+{
+    auto identity = [] (float x) { return x; };
+    ShaperReference impulse, step;
+    std::vector<float> response, stepResponse;
+    for (int i = 0; i < 64; ++i)
+    {
+        response.push_back (impulse.process (i == 0 ? 1.0f : 0.0f, identity));
+        stepResponse.push_back (step.process (1.0f, identity));
+    }
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (response[(size_t) i], 0.0f) << i;
+    EXPECT_EQ (std::max_element (response.begin(), response.end()) - response.begin(), 23);
+    EXPECT_NEAR (response[23], 0.859f, 1.0e-3f);
+    EXPECT_NEAR (response[24], 0.331f, 1.0e-3f);
+    EXPECT_NEAR (std::accumulate (response.begin(), response.end(), 0.0), 0.9998, 1.0e-4);
+
+    EXPECT_EQ (std::max_element (stepResponse.begin(), stepResponse.end()) - stepResponse.begin(), 24);
+    EXPECT_NEAR (stepResponse[24], 1.093f, 1.0e-3f);
+    for (size_t i = 36; i < stepResponse.size(); ++i)
+        EXPECT_NEAR (stepResponse[i], 0.9998f, 1.0e-4f) << i;
+}
+
+TEST (PipelineReferenceModel, loop_model_has_the_documented_corners_and_curve_gains)
+{
+    constexpr double rate = 48000.0;
+    struct Case
+    {
+        float damp;
+        bool highpass;
+        double corner; // Hz
+        float gain;
+    };
+    const Case cases[] {
+        { 0.0f, false, 18000.0, 1.0f },
+        { 1.0e-6f, true, 20.0, 1.0f },
+        { -0.85f, false, 308.0, 1.0f },
+        { 0.85f, true, 1800.0, 1.0f },
+        { -0.9f, false, 98.0, 2.0f / 3.0f },
+        { 0.9f, true, 3700.0, 2.0f / 3.0f },
+        { -1.0f, false, 10.0, 0.0f },
+        { 1.0f, true, 16000.0, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.damp);
+        FeedbackReference loop;
+        loop.prepare (rate);
+        loop.updateCoefficients (c.damp, 0.0f, ContentionMode::limit);
+        const double corner = -std::log (1.0 - (double) loop.dampCoeff) * rate / (2.0 * 3.141592653589793);
+        EXPECT_EQ (loop.dampIsHighpass, c.highpass);
+        EXPECT_NEAR (corner, c.corner, 0.02 * c.corner);
+        EXPECT_NEAR (loop.dampGain, c.gain, 1.0e-5f);
+    }
+
+    FeedbackReference fold;
+    fold.updateCoefficients (0.0f, 1.0f, ContentionMode::fold);
+    EXPECT_NEAR (fold.contentionCurve (1.0f), 1.0f / 9.0f, 1.0e-6f);
+
+    FeedbackReference limit;
+    limit.updateCoefficients (0.0f, 1.0f, ContentionMode::limit);
+    EXPECT_NEAR (limit.curveNorm, 1.007f, 1.0e-6f);
+    // A mode change alone recomputes the curve's gain.
+    limit.updateCoefficients (0.0f, 1.0f, ContentionMode::fold);
+    EXPECT_FLOAT_EQ (limit.driveGain, 9.0f);
+}
