@@ -1,6 +1,7 @@
 #include "DemoSource.h"
 #include "OfflineRender.h"
 #include "ParameterSettings.h"
+#include "RealTimeCounters.h"
 
 #include "plugin/PluginProcessor.h"
 
@@ -18,7 +19,7 @@ enum class Settings
     heaviest
 };
 
-// processBlock on stereo music, looped; "xRealTime" is seconds of audio per second of CPU.
+// processBlock on stereo music, looped.
 void processBlock (benchmark::State& state, double sampleRate, Settings settings)
 {
     QuorvelAudioProcessor processor;
@@ -58,8 +59,7 @@ void processBlock (benchmark::State& state, double sampleRate, Settings settings
         benchmark::ClobberMemory();
     }
 
-    state.counters["xRealTime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                      benchmark::Counter::kIsRate);
+    RealTimeCounters::report (state, blockSize / sampleRate);
     // Shows how much work the settings really ask for: grains alive at the end of a block.
     state.counters["grains"] = benchmark::Counter (grainsActive, benchmark::Counter::kAvgIterations);
 }

@@ -1,4 +1,6 @@
 // The two hot stages on their own: grain rendering per grain-sample and the feedback loop per sample.
+#include "RealTimeCounters.h"
+
 #include "engine/FeedbackLoop.h"
 #include "engine/GrainEngine.h"
 
@@ -75,10 +77,11 @@ void grainRendering (benchmark::State& state)
     state.counters["grainSamples"] = benchmark::Counter (grainSamples, benchmark::Counter::kIsRate);
     state.counters["nsPerGrainSample"] = benchmark::Counter (grainSamples,
                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    RealTimeCounters::report (state, blockSize / sampleRate);
     state.SetLabel (engine.isVectorised() ? "avx2" : "scalar");
 }
 
-// arg: contention mode index.
+// One channel at a time, as a mono pipeline runs it. arg: contention mode index.
 void feedbackLoop (benchmark::State& state)
 {
     const auto mode = (ContentionMode) state.range (0);
@@ -103,8 +106,7 @@ void feedbackLoop (benchmark::State& state)
     }
 
     // Two channels per stereo sample: xRealTime is stereo audio seconds per CPU second.
-    state.counters["xRealTime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                      benchmark::Counter::kIsRate);
+    RealTimeCounters::report (state, blockSize / sampleRate);
     state.counters["nsPerSample"] = benchmark::Counter ((double) state.iterations() * blockSize * 2,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
