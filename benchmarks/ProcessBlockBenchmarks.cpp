@@ -16,7 +16,8 @@ constexpr double sourceSeconds = 8.0;
 enum class Settings
 {
     defaults,
-    heaviest
+    heaviest,
+    heaviestScattered
 };
 
 // processBlock on stereo music, looped.
@@ -25,6 +26,8 @@ void processBlock (benchmark::State& state, double sampleRate, Settings settings
     QuorvelAudioProcessor processor;
     if (settings == Settings::heaviest)
         ParameterSettings::applyHeaviest (processor, processor.apvts.state);
+    else if (settings == Settings::heaviestScattered)
+        ParameterSettings::applyHeaviestScattered (processor, processor.apvts.state);
 
     processor.setRandomSeed (1);
     if (! OfflineRender::prepare (processor, 2, sampleRate, blockSize))
@@ -67,5 +70,7 @@ void processBlock (benchmark::State& state, double sampleRate, Settings settings
 
 BENCHMARK_CAPTURE (processBlock, defaults_48k, 48000.0, Settings::defaults)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlock, heaviest_48k, 48000.0, Settings::heaviest)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (processBlock, heaviestScattered_48k, 48000.0, Settings::heaviestScattered)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlock, defaults_96k, 96000.0, Settings::defaults)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlock, heaviest_96k, 96000.0, Settings::heaviest)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (processBlock, heaviestScattered_96k, 96000.0, Settings::heaviestScattered)->Unit (benchmark::kMicrosecond);
