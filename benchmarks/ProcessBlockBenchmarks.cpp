@@ -1,6 +1,7 @@
 #include "DemoSource.h"
 #include "OfflineRender.h"
 #include "ParameterSettings.h"
+#include "RealTimeCounters.h"
 
 #include "plugin/PluginProcessor.h"
 
@@ -15,15 +16,18 @@ constexpr double sourceSeconds = 8.0;
 enum class Settings
 {
     defaults,
-    heaviest
+    heaviest,
+    heaviestScattered
 };
 
-// processBlock on stereo music, looped; "xRealTime" is seconds of audio per second of CPU.
+// processBlock on stereo music, looped.
 void processBlock (benchmark::State& state, double sampleRate, Settings settings)
 {
     QuorvelAudioProcessor processor;
     if (settings == Settings::heaviest)
         ParameterSettings::applyHeaviest (processor, processor.apvts.state);
+    else if (settings == Settings::heaviestScattered)
+        ParameterSettings::applyHeaviestScattered (processor, processor.apvts.state);
 
     processor.setRandomSeed (1);
     if (! OfflineRender::prepare (processor, 2, sampleRate, blockSize))
@@ -58,8 +62,7 @@ void processBlock (benchmark::State& state, double sampleRate, Settings settings
         benchmark::ClobberMemory();
     }
 
-    state.counters["xRealTime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                      benchmark::Counter::kIsRate);
+    RealTimeCounters::report (state, blockSize / sampleRate);
     // Shows how much work the settings really ask for: grains alive at the end of a block.
     state.counters["grains"] = benchmark::Counter (grainsActive, benchmark::Counter::kAvgIterations);
 }
@@ -67,5 +70,7 @@ void processBlock (benchmark::State& state, double sampleRate, Settings settings
 
 BENCHMARK_CAPTURE (processBlock, defaults_48k, 48000.0, Settings::defaults)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlock, heaviest_48k, 48000.0, Settings::heaviest)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (processBlock, heaviestScattered_48k, 48000.0, Settings::heaviestScattered)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlock, defaults_96k, 96000.0, Settings::defaults)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlock, heaviest_96k, 96000.0, Settings::heaviest)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (processBlock, heaviestScattered_96k, 96000.0, Settings::heaviestScattered)->Unit (benchmark::kMicrosecond);

@@ -1,6 +1,10 @@
 // The two hot stages on their own: grain rendering per grain-sample and the feedback loop per sample.
+#include "RealTimeCounters.h"
+
+#include "engine/BlockPipeline.h"
 #include "engine/FeedbackLoop.h"
 #include "engine/GrainEngine.h"
+#include "engine/LinearSmoother.h"
 
 #include <benchmark/benchmark.h>
 
@@ -75,10 +79,11 @@ void grainRendering (benchmark::State& state)
     state.counters["grainSamples"] = benchmark::Counter (grainSamples, benchmark::Counter::kIsRate);
     state.counters["nsPerGrainSample"] = benchmark::Counter (grainSamples,
                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    RealTimeCounters::report (state, blockSize / sampleRate);
     state.SetLabel (engine.isVectorised() ? "avx2" : "scalar");
 }
 
-// arg: contention mode index.
+// One channel at a time, as a mono pipeline runs it. arg: contention mode index.
 void feedbackLoop (benchmark::State& state)
 {
     const auto mode = (ContentionMode) state.range (0);
@@ -103,12 +108,60 @@ void feedbackLoop (benchmark::State& state)
     }
 
     // Two channels per stereo sample: xRealTime is stereo audio seconds per CPU second.
-    state.counters["xRealTime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                      benchmark::Counter::kIsRate);
+    RealTimeCounters::report (state, blockSize / sampleRate);
     state.counters["nsPerSample"] = benchmark::Counter ((double) state.iterations() * blockSize * 2,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+// The loop as a stereo pipeline runs it: both channels through processStereo, damp and drive
+// taken from smoothers like the pipeline's. Held controls keep the coefficients; moving ones get
+// a new target every block, as under LFO routings, so the coefficients change on every sample.
+// args: contention mode index, 1 for moving controls.
+void feedbackLoopStereo (benchmark::State& state)
+{
+    const auto mode = (ContentionMode) state.range (0);
+    const bool moving = state.range (1) != 0;
+
+    FeedbackLoop loop;
+    loop.prepare (sampleRate);
+    loop.reset();
+
+    // The default damp and full drive, where fold needs the most passes.
+    LinearSmoother damp (-0.42f), drive (1.0f);
+    const auto rampLength = (int) std::floor (BlockPipeline::smoothingSeconds * sampleRate);
+    damp.setRampLength (rampLength);
+    drive.setRampLength (rampLength);
+
+    juce::Random noise (5);
+    std::vector<float> inputL (blockSize), inputR (blockSize);
+    for (size_t i = 0; i < inputL.size(); ++i)
+    {
+        inputL[i] = noise.nextFloat() * 2.0f - 1.0f;
+        inputR[i] = noise.nextFloat() * 2.0f - 1.0f;
+    }
+
+    juce::Random targets (9);
+    for (auto _ : state)
+    {
+        if (moving)
+        {
+            damp.setTarget (targets.nextFloat() * 2.0f - 1.0f);
+            drive.setTarget (targets.nextFloat());
+        }
+
+        float sum = 0.0f;
+        for (size_t i = 0; i < inputL.size(); ++i)
+        {
+            float left = inputL[i], right = inputR[i];
+            loop.processStereo (left, right, damp.getNext(), drive.getNext(), mode);
+            sum += left + right;
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+
+    RealTimeCounters::report (state, blockSize / sampleRate);
 }
 } // namespace
 
 BENCHMARK (grainRendering)->ArgsProduct ({ { 16, 128, 512 }, { 0, 1 } })->ArgNames ({ "grains", "scalar" })->Unit (benchmark::kMicrosecond);
 BENCHMARK (feedbackLoop)->DenseRange (0, 2)->ArgName ("mode")->Unit (benchmark::kMicrosecond);
+BENCHMARK (feedbackLoopStereo)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })->ArgNames ({ "mode", "moving" })->Unit (benchmark::kMicrosecond);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 float plainValue (juce::AudioProcessor& p, const juce::String& id)
@@ -194,4 +196,50 @@ TEST (ParameterSettings, the_heaviest_settings_keep_about_300_grains_alive_under
             fewest = juce::jmin (fewest, processor.getPipeline().getGrains().getGrainCount());
     }
     EXPECT_GT (fewest, 250);
+}
+
+// The scattered settings exist for the grains' reads spread over the memory: their start
+// distances behind the write head must span seconds, with the grain load of the heaviest.
+TEST (ParameterSettings, the_scattered_heaviest_settings_start_about_300_grains_seconds_apart)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    QuorvelAudioProcessor processor;
+    ParameterSettings::applyHeaviestScattered (processor, processor.apvts.state);
+    EXPECT_FLOAT_EQ (plainValue (processor, "fall"), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "spray"), 1.0f);
+
+    processor.setRandomSeed (1);
+    ASSERT_TRUE (OfflineRender::prepare (processor, 2, sampleRate, blockSize));
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (5);
+    for (int block = 0; block < (int) (3.0 * sampleRate) / blockSize; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, random.nextFloat() * 0.5f - 0.25f);
+        processor.processBlock (buffer, midi);
+    }
+
+    const auto& grains = processor.getPipeline().getGrains();
+    EXPECT_GT (grains.getGrainCount(), 250);
+
+    // Undo each grain's travel to find where it started, counted back from the head at its start.
+    const auto writeHead = (double) grains.getMemory().getWriteHead();
+    double nearest = 1.0e12, farthest = -1.0e12;
+    for (int i = 0; i < grains.getGrainCount(); ++i)
+    {
+        const auto grain = grains.getGrain (i);
+        const auto step = grain.reversed ? -grain.increment : grain.increment;
+        auto start = grain.position - step * grain.age;
+        if (grain.reversed)
+            start -= grain.increment * grain.length;
+        const auto distance = (writeHead - grain.age) - start;
+        nearest = std::min (nearest, distance);
+        farthest = std::max (farthest, distance);
+    }
+    EXPECT_GT ((farthest - nearest) / sampleRate, 2.0);
 }

@@ -227,6 +227,19 @@ void applyHeaviest (juce::AudioProcessor& processor, juce::ValueTree& state)
             writeModulationSlot (state, id, lfo, 1.0f, (int) ModDirection::up);
 }
 
+void applyHeaviestScattered (juce::AudioProcessor& processor, juce::ValueTree& state)
+{
+    applyHeaviest (processor, state);
+
+    // At fall 1 a one-second grain has to start four seconds back to stay behind the write
+    // head, which leaves spray no room: every grain starts at the same distance. At fall 0,
+    // unmodulated, spray 1 spreads the starts from one to four seconds back.
+    const auto error = apply (processor, "fall", "0");
+    jassertquiet (error.isEmpty());
+    for (int lfo = 1; lfo <= 4; ++lfo)
+        ModMatrix::setSlot (state, "fall", lfo, ModMatrix::Slot {}, nullptr);
+}
+
 juce::String describeAll (juce::AudioProcessor& processor)
 {
     juce::String text;

@@ -28,6 +28,10 @@ const juce::StringArray& modulatableIDs();
 // routed from all four LFOs at full depth (one LFO on random steps, all with chaos).
 void applyHeaviest (juce::AudioProcessor&, juce::ValueTree& state);
 
+// The heaviest settings with the grains' reads scattered over the memory by spray 1: as
+// applyHeaviest, but with fall at 0 and no LFO routed to it.
+void applyHeaviestScattered (juce::AudioProcessor&, juce::ValueTree& state);
+
 // One line per parameter: ID, name, range or choices, default.
 juce::String describeAll (juce::AudioProcessor&);
 } // namespace ParameterSettings

@@ -1,0 +1,67 @@
+// Cost against the number of grains alive, through the whole block pipeline, so a cliff (the
+// memory falling out of cache, the pool's bookkeeping) shows as a jump between rows.
+#include "DemoSource.h"
+#include "RealTimeCounters.h"
+
+#include "engine/BlockPipeline.h"
+
+#include <benchmark/benchmark.h>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double warmUpSeconds = 6.0; // fills the five-second memory and the grain pool
+constexpr double sourceSeconds = 8.0;
+constexpr float grainSeconds = 1.0f;
+
+// arg: grains alive on average. With one-second grains the density equals that number; spray 1
+// scatters their reads over the memory. Everything else stays at the pipeline's defaults.
+void grainLoad (benchmark::State& state)
+{
+    BlockParameters parameters;
+    parameters.sizeMs = grainSeconds * 1000.0f;
+    parameters.density = (float) state.range (0) / grainSeconds;
+    parameters.spray = 1.0f;
+
+    BlockPipeline pipeline;
+    pipeline.setRandomSeed (1);
+    pipeline.prepare (sampleRate, 2);
+
+    const auto source = DemoSource::make (sampleRate, sourceSeconds, 1);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    int position = 0;
+
+    auto nextBlock = [&] {
+        if (position + blockSize > source.getNumSamples())
+            position = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, source, ch, position, blockSize);
+        position += blockSize;
+        pipeline.process (parameters, buffer.getArrayOfWritePointers(), 2, blockSize);
+    };
+
+    for (int i = 0; i < (int) (warmUpSeconds * sampleRate) / blockSize; ++i)
+        nextBlock();
+
+    double grainsActive = 0.0;
+    for (auto _ : state)
+    {
+        nextBlock();
+        grainsActive += pipeline.getGrains().getGrainCount();
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    RealTimeCounters::report (state, blockSize / sampleRate);
+    state.counters["grains"] = benchmark::Counter (grainsActive, benchmark::Counter::kAvgIterations);
+    // CPU seconds per second of one grain: flat across rows when the cost is linear in grains.
+    state.counters["cpuPerGrainSecond"] = benchmark::Counter (grainsActive * blockSize / sampleRate,
+                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel (pipeline.getGrains().isVectorised() ? "avx2" : "scalar");
+}
+} // namespace
+
+BENCHMARK (grainLoad)->Arg (1)->Arg (8)->Arg (32)->Arg (128)->Arg (300)->Arg (512)->ArgName ("grains")->Unit (benchmark::kMicrosecond);
