@@ -1,6 +1,6 @@
 // Cost against the number of grains alive, through the whole block pipeline, so a cliff (the
 // memory falling out of cache, the pool's bookkeeping) shows as a jump between rows.
-#include "DemoSource.h"
+#include "LoopedSource.h"
 #include "RealTimeCounters.h"
 
 #include "engine/BlockPipeline.h"
@@ -30,17 +30,11 @@ void grainLoad (benchmark::State& state)
     pipeline.setRandomSeed (1);
     pipeline.prepare (sampleRate, 2);
 
-    const auto source = DemoSource::make (sampleRate, sourceSeconds, 1);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    int position = 0;
+    LoopedSource source (sampleRate, sourceSeconds, blockSize);
 
     auto nextBlock = [&] {
-        if (position + blockSize > source.getNumSamples())
-            position = 0;
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom (ch, 0, source, ch, position, blockSize);
-        position += blockSize;
-        pipeline.process (parameters, buffer.getArrayOfWritePointers(), 2, blockSize);
+        auto& block = source.next();
+        pipeline.process (parameters, block.getArrayOfWritePointers(), 2, blockSize);
     };
 
     for (int i = 0; i < (int) (warmUpSeconds * sampleRate) / blockSize; ++i)
@@ -51,7 +45,7 @@ void grainLoad (benchmark::State& state)
     {
         nextBlock();
         grainsActive += pipeline.getGrains().getGrainCount();
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::DoNotOptimize (source.current().getReadPointer (0));
         benchmark::ClobberMemory();
     }
 

@@ -1,4 +1,4 @@
-#include "DemoSource.h"
+#include "LoopedSource.h"
 #include "OfflineRender.h"
 #include "ParameterSettings.h"
 #include "RealTimeCounters.h"
@@ -36,18 +36,12 @@ void processBlock (benchmark::State& state, double sampleRate, Settings settings
         return;
     }
 
-    const auto source = DemoSource::make (sampleRate, sourceSeconds, 1);
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    LoopedSource source (sampleRate, sourceSeconds, blockSize);
     juce::MidiBuffer midi;
-    int position = 0;
 
     auto nextBlock = [&] {
-        if (position + blockSize > source.getNumSamples())
-            position = 0;
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom (ch, 0, source, ch, position, blockSize);
-        position += blockSize;
-        processor.processBlock (buffer, midi);
+        auto& block = source.next();
+        processor.processBlock (block, midi);
     };
 
     for (int i = 0; i < (int) (warmUpSeconds * sampleRate) / blockSize; ++i)
@@ -58,7 +52,7 @@ void processBlock (benchmark::State& state, double sampleRate, Settings settings
     {
         nextBlock();
         grainsActive += processor.getPipeline().getGrains().getGrainCount();
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::DoNotOptimize (source.current().getReadPointer (0));
         benchmark::ClobberMemory();
     }
 
