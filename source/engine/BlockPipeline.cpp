@@ -122,62 +122,82 @@ void BlockPipeline::process (const BlockParameters& parameters, float* const* ch
     float* left = channels[0];
     float* right = stereo ? channels[1] : nullptr;
 
-    for (int i = 0; i < numSamples; ++i)
+    struct SampleControls
     {
-        const float blend = smoothBlend.getNext();
-        const float damp = smoothDamp.getNext();
-        const float drive = smoothDrive.getNext();
+        float blend, damp, drive, effectiveRegen, keep, overlapGain;
+        GrainSettings settings;
+    };
+
+    auto nextControls = [&]() noexcept {
+        SampleControls s;
+        s.blend = smoothBlend.getNext();
+        s.damp = smoothDamp.getNext();
+        s.drive = smoothDrive.getNext();
         const float regen = smoothRegen.getNext();
         const float regenScale = smoothRegenScale.getNext();
-        const float keep = smoothKeep.getNext();
+        s.keep = smoothKeep.getNext();
 
-        GrainSettings settings;
-        settings.sizeMs = smoothSize.getNext();
-        settings.density = smoothDensity.getNext();
-        settings.spray = smoothSpray.getNext();
-        settings.fall = smoothFall.getNext();
-        settings.reverse = smoothReverse.getNext();
+        s.settings.sizeMs = smoothSize.getNext();
+        s.settings.density = smoothDensity.getNext();
+        s.settings.spray = smoothSpray.getNext();
+        s.settings.fall = smoothFall.getNext();
+        s.settings.reverse = smoothReverse.getNext();
 
-        const float effectiveRegen = regen * regenScale * compensationFor (drive, mode, blendFeedback);
+        s.effectiveRegen = regen * regenScale * compensationFor (s.drive, mode, blendFeedback);
 
         // size (ms) x density (per second) / 1000 is the expected number of overlapping grains.
-        const float overlap = settings.sizeMs * settings.density * 0.001f;
-        const float overlapGain = 1.0f / std::sqrt (std::max (1.0f, overlap));
+        const float overlap = s.settings.sizeMs * s.settings.density * 0.001f;
+        s.overlapGain = 1.0f / std::sqrt (std::max (1.0f, overlap));
+        return s;
+    };
 
-        const float inL = left[i];
-        const float inR = stereo ? right[i] : inL;
-
-        grains.schedule (settings, c);
-
-        float sumL, sumR;
-        grains.render (sumL, sumR);
-        // Only a memory of near-overflow values can make the sum non-finite; it must not
-        // reach the feedback loop's filter states.
-        const float wetL = finiteOrZero (overlapGain * sumL);
-        const float wetR = finiteOrZero (overlapGain * sumR);
-
-        const float levelGain = smoothLevelGain.getNext();
-        float outL = finiteOrZero (levelGain * ((1.0f - blend) * inL + blend * wetL));
-        float outR = finiteOrZero (levelGain * ((1.0f - blend) * inR + blend * wetR));
-        limiter.process (outL, outR);
-
-        left[i] = outL;
-        if (stereo)
-            right[i] = outR;
-
-        if (stereo)
-        {
-            float loopL = wetL, loopR = wetR;
-            feedbackLoop.processStereo (loopL, loopR, damp, drive, mode);
-            grains.record (0, finiteOrZero (inL + loopL * effectiveRegen), keep);
-            grains.record (1, finiteOrZero (inR + loopR * effectiveRegen), keep);
-        }
+    for (int i = 0; i < numSamples;)
+    {
+        // The grains of a stretch are rendered together, grain by grain; the stretch starts
+        // with the one sample on which a grain may be due.
+        const SampleControls first = nextControls();
+        grains.schedule (first.settings, c);
+        const int n = grains.blockLength (std::min (maxStretch, numSamples - i));
+        if (n == 1)
+            grains.render (stretchL[0], stretchR[0]);
         else
-        {
-            const float feedbackL = feedbackLoop.processSample (0, wetL, damp, drive, mode) * effectiveRegen;
-            grains.record (0, finiteOrZero (inL + feedbackL), keep);
-        }
+            grains.renderBlock (n, stretchL.data(), stretchR.data());
 
-        grains.advanceWriteHead();
+        for (int k = 0; k < n; ++k, ++i)
+        {
+            const SampleControls controls = k == 0 ? first : nextControls();
+
+            // Only a memory of near-overflow values can make the sum non-finite; it must not
+            // reach the feedback loop's filter states.
+            const float wetL = finiteOrZero (controls.overlapGain * stretchL[(size_t) k]);
+            const float wetR = finiteOrZero (controls.overlapGain * stretchR[(size_t) k]);
+
+            const float inL = left[i];
+            const float inR = stereo ? right[i] : inL;
+            const float blend = controls.blend;
+            const float levelGain = smoothLevelGain.getNext();
+            float outL = finiteOrZero (levelGain * ((1.0f - blend) * inL + blend * wetL));
+            float outR = finiteOrZero (levelGain * ((1.0f - blend) * inR + blend * wetR));
+            limiter.process (outL, outR);
+
+            left[i] = outL;
+            if (stereo)
+                right[i] = outR;
+
+            if (stereo)
+            {
+                float loopL = wetL, loopR = wetR;
+                feedbackLoop.processStereo (loopL, loopR, controls.damp, controls.drive, mode);
+                grains.record (0, finiteOrZero (inL + loopL * controls.effectiveRegen), controls.keep);
+                grains.record (1, finiteOrZero (inR + loopR * controls.effectiveRegen), controls.keep);
+            }
+            else
+            {
+                const float feedbackL = feedbackLoop.processSample (0, wetL, controls.damp, controls.drive, mode) * controls.effectiveRegen;
+                grains.record (0, finiteOrZero (inL + feedbackL), controls.keep);
+            }
+
+            grains.advanceWriteHead();
+        }
     }
 }

@@ -5,6 +5,7 @@
 #include "engine/LinearSmoother.h"
 #include "engine/PeakLimiter.h"
 
+#include <array>
 #include <cstdint>
 
 // The engine's controls for one block, already modulated and in their natural units.
@@ -93,6 +94,11 @@ private:
     LinearSmoother smoothSpray { 0.25f };
     LinearSmoother smoothFall { 0.0f };
     LinearSmoother smoothReverse { 0.15f };
+
+    // Grain sums of the stretch being rendered.
+    static constexpr int maxStretch = 128;
+    alignas (64) std::array<float, maxStretch + GrainKernels::padding> stretchL {};
+    alignas (64) std::array<float, maxStretch + GrainKernels::padding> stretchR {};
 
     // The compensation needs pow; it is recomputed only when its inputs change.
     float compensation = 1.0f;

@@ -17,12 +17,15 @@ constexpr double spawnJitter = 0.2;
 constexpr float slowestDensity = 0.5f;
 constexpr double minimumIncrement = 0.001;
 constexpr double minimumLength = 2.0;
+// Below this memory length (sample rates under about 800 Hz) everything runs sample by sample.
+constexpr int minimumBlockMemory = 4096;
 
 } // namespace
 
 GrainEngine::GrainEngine()
     : window (HannWindow::pairs().data()),
-      vectorised (GrainRender::avx2Available())
+      vectorised (GrainRender::avx2Available()),
+      renderRun (GrainKernels::best())
 {
     voices.step.fill (1.0);
     voices.invLength.fill (1.0);
@@ -149,16 +152,143 @@ void GrainEngine::render (float& sumL, float& sumR) noexcept
     sumL = (lanes[0] + lanes[2]) + (lanes[4] + lanes[6]);
     sumR = (lanes[1] + lanes[3]) + (lanes[5] + lanes[7]);
 
-    // A grain that played its last sample is retired: the last active grain takes its slot,
-    // and that slot is checked again.
     if (anyFinished)
+        retireFinished();
+}
+
+// A grain that played its last sample is retired: the last active grain takes its slot, and that
+// slot is checked again.
+void GrainEngine::retireFinished() noexcept
+{
+    for (int i = 0; i < voices.count;)
     {
-        for (int i = 0; i < voices.count;)
+        if (voices.length[(size_t) i] > voices.age[(size_t) i])
+            ++i;
+        else
+            voices.move (--voices.count, i);
+    }
+}
+
+// Samples the grain still plays, this one included: it is retired after the sample that takes
+// its age to its length.
+int GrainEngine::remainingSamples (size_t i) const noexcept
+{
+    const double age = voices.age[i];
+    const double length = voices.length[i];
+    const double left = std::min (length - age, 1.0e9);
+    if (! (left > 1.0))
+        return 1;
+
+    int k = (int) std::ceil (left);
+    while (k > 1 && ! (length > age + (double) (k - 1)))
+        --k;
+    while (length > age + (double) k)
+        ++k;
+    return k;
+}
+
+// A count of samples from a bound that may be anything, even far outside int.
+static int countUpTo (double bound, int limit) noexcept
+{
+    return bound < 0.0 ? 0 : (bound >= (double) limit ? limit : (int) bound);
+}
+
+int GrainEngine::blockLength (int wanted) const noexcept
+{
+    const int memoryLength = memory.getLength();
+    if (wanted < 2 || memoryLength < minimumBlockMemory)
+        return 1;
+
+    // The stretch ends before the next grain is due.
+    int n = wanted;
+    double countdown = spawnCountdown;
+    for (int k = 1; k < n; ++k)
+    {
+        countdown -= 1.0;
+        if (! (countdown > 0.0 || std::isnan (countdown)))
         {
-            if (voices.length[(size_t) i] > voices.age[(size_t) i])
-                ++i;
-            else
-                voices.move (--voices.count, i);
+            n = k;
+            break;
         }
     }
+
+    // Every grain reads cells recorded before the stretch (both interpolation cells below
+    // head - 1) that the stretch does not overwrite (above head + n - length, with a cell to
+    // spare), and moves well under a lap.
+    const double head = (double) memory.getWriteHead();
+    const double length = (double) memoryLength;
+    for (int i = 0; i < voices.count && n >= 2; ++i)
+    {
+        const auto g = (size_t) i;
+        const double p = voices.position[g];
+        const double s = voices.step[g];
+        const double speed = std::abs (s);
+        const int r = std::min (n, remainingSamples (g));
+        const double last = p + (double) (r - 1) * s;
+
+        if (speed * (double) r > 0.25 * length)
+            n = countUpTo (0.25 * length / speed, n);
+
+        if (std::max (p, last) > head - 2.0)
+        {
+            if (s <= 0.0 || p > head - 2.0)
+                return 1;
+            n = countUpTo (std::floor ((head - 2.0 - p) / s) + 1.0, n);
+        }
+
+        if (std::min (p, last) < head + (double) n + 1.0 - length)
+        {
+            // Forward grains are lowest at their first sample, reversed ones at their last.
+            const double room = p - head - 1.0 + length;
+            n = countUpTo (std::floor (s > 0.0 ? room : (room + speed) / (1.0 + speed)), n);
+        }
+    }
+    return n >= 2 ? n : 1;
+}
+
+void GrainEngine::renderBlock (int numSamples, float* sumL, float* sumR) noexcept
+{
+    std::fill (sumL, sumL + numSamples, 0.0f);
+    std::fill (sumR, sumR + numSamples, 0.0f);
+
+    const double lapStart = (double) memory.getLapStart();
+    const int memoryLength = memory.getLength();
+    GrainRun run {};
+    run.sums = memory.channelSums();
+    run.memoryLength = memoryLength;
+    run.window = GrainKernels::windowTable();
+
+    bool anyFinished = false;
+    for (int i = 0; i < voices.count; ++i)
+    {
+        const auto g = (size_t) i;
+        const int remaining = remainingSamples (g);
+        const int r = std::min (numSamples, remaining);
+        const double p = voices.position[g];
+        const double floorP = std::floor (p);
+        double cell = floorP - lapStart;
+        if (cell < 0.0)
+            cell += (double) memoryLength;
+
+        run.firstCell = (int) cell;
+        run.fraction = p - floorP;
+        run.step = voices.step[g];
+        run.age = voices.age[g];
+        run.invLength = voices.invLength[g];
+        run.gainL = voices.gains[2 * g];
+        run.gainR = voices.gains[2 * g + 1];
+        run.count = r;
+        renderRun (run, sumL, sumR);
+
+        voices.position[g] = p + (double) r * run.step;
+        voices.age[g] += (double) r;
+        anyFinished |= r == remaining;
+    }
+
+    if (anyFinished)
+        retireFinished();
+
+    // blockLength made sure no grain is due in these samples.
+    for (int k = 1; k < numSamples; ++k)
+        spawnCountdown -= 1.0;
 }

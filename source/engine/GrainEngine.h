@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/GrainKernels.h"
 #include "engine/GrainMemory.h"
 #include "engine/GrainVoices.h"
 #include "engine/HannWindow.h"
@@ -54,6 +55,17 @@ public:
     // Once per sample: the stereo sum of all active grains; retires finished ones.
     void render (float& sumL, float& sumR) noexcept;
 
+    // Rendering a stretch at once. After schedule() for the first sample of a stretch: how many
+    // samples, at most wanted, can be rendered together. No grain is due after the first sample
+    // and every grain reads only cells recorded before the stretch; 1 when that cannot be had,
+    // and the sample is then rendered with render().
+    int blockLength (int wanted) const noexcept;
+
+    // Renders numSamples (a blockLength of at least 2) grain by grain into sumL and sumR
+    // (overwritten), runs the scheduling of the samples after the first, in which no grain is
+    // due, and retires the grains that finished. Recording stays per sample, after this.
+    void renderBlock (int numSamples, float* sumL, float* sumR) noexcept;
+
     // Once per sample and processed channel, after render.
     void record (int channel, float value, float keep) noexcept { memory.record (channel, value, keep); }
     void advanceWriteHead() noexcept { memory.advance(); }
@@ -68,10 +80,20 @@ public:
     void addGrain (const Grain& grain) noexcept;
 
     // Renders with the portable scalar code even where AVX2 is available (tests, benchmarks).
-    void setScalarRendering (bool scalarOnly) noexcept { vectorised = ! scalarOnly && GrainRender::avx2Available(); }
+    void setScalarRendering (bool scalarOnly) noexcept
+    {
+        vectorised = ! scalarOnly && GrainRender::avx2Available();
+        renderRun = scalarOnly ? &scalarRun : GrainKernels::best();
+    }
+
+    // Renders stretches with the given kernel (tests compare every kernel the processor has).
+    void setRunKernel (GrainKernels::RenderRun kernel) noexcept { renderRun = kernel; }
     bool isVectorised() const noexcept { return vectorised; }
 
 private:
+    static void scalarRun (const GrainRun& run, float* left, float* right) { GrainKernels::renderScalar (run, left, right); }
+    int remainingSamples (size_t grain) const noexcept;
+    void retireFinished() noexcept;
     void startGrain (const GrainSettings& settings, int processedChannels) noexcept;
 
     GrainMemory memory;
@@ -81,4 +103,5 @@ private:
     juce::Random random;
     const float* window; // HannWindow::pairs()
     bool vectorised;
+    GrainKernels::RenderRun renderRun;
 };

@@ -12,7 +12,8 @@ void GrainMemory::prepare (int newLength, int newChannels)
         memoryLength = newLength;
         channels = newChannels;
         storage.assign ((size_t) (2 * (memoryLength + 1)), 0.0f);
-        sums.assign ((size_t) (memoryLength + 1), 0.0f);
+        sums.assign ((size_t) (memoryLength + 1 + 2 * GrainKernels::padding), 0.0f);
+        sumCells = sums.data() + GrainKernels::padding;
     }
 
     clear();

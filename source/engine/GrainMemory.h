@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/GrainKernels.h"
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -31,14 +33,14 @@ public:
         if (channels == 1)
             frame[1] = stored;
         const float sum = frame[0] + frame[1];
-        sums[(size_t) writeCell] = sum;
+        sumCells[writeCell] = sum;
 
         if (writeCell == 0)
         {
             storage[(size_t) (2 * memoryLength + channel)] = stored;
             if (channels == 1)
                 storage[(size_t) (2 * memoryLength + 1)] = stored;
-            sums[(size_t) memoryLength] = sum;
+            sumCells[memoryLength] = sum;
         }
     }
 
@@ -63,14 +65,16 @@ public:
     // memoryLength + 1 interleaved frames; the last mirrors the first.
     const float* frames() const noexcept { return storage.data(); }
 
-    // memoryLength + 1 cells of left + right; the last mirrors the first.
-    const float* channelSums() const noexcept { return sums.data(); }
+    // memoryLength + 1 cells of left + right; the last mirrors the first. The vector kernels'
+    // padding lies before and after them.
+    const float* channelSums() const noexcept { return sumCells; }
 
     float sample (int channel, int cell) const noexcept { return storage[(size_t) (2 * cell + channel)]; }
 
 private:
     std::vector<float> storage;
     std::vector<float> sums;
+    float* sumCells = nullptr; // sums after the padding
     int64_t writeHead = 0;
     int64_t lapStart = 0;
     int writeCell = 0;

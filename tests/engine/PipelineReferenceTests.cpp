@@ -179,12 +179,8 @@ struct BlockPipelineAgainstModel : ::testing::TestWithParam<Case>
 };
 } // namespace
 
-TEST_P (BlockPipelineAgainstModel, output_and_memory_match_sample_by_sample)
+void expectEngineMatchesModel (const Case& c)
 {
-    const Case& c = GetParam();
-    if (c.engineDisagrees != nullptr)
-        GTEST_SKIP() << c.engineDisagrees;
-
     auto engine = std::make_unique<BlockPipeline>();
     auto model = std::make_unique<PipelineReference>();
     constexpr int64_t seed = 20240611;
@@ -252,13 +248,63 @@ TEST_P (BlockPipelineAgainstModel, output_and_memory_match_sample_by_sample)
     {
         EXPECT_GT (largestEnvelope, 0.95f) << "the limiter never engaged";
     }
-    RecordProperty ("worstOutput", std::to_string (output.worst));
-    RecordProperty ("worstMemory", std::to_string (memory.worst));
-    std::printf ("    %s: worst output %.3g, memory %.3g, up to %d grains, limiter envelope up to %.3g\n", c.name,
-                 output.worst, memory.worst, largestPool, (double) largestEnvelope);
+    ::testing::Test::RecordProperty ("worstOutput", std::to_string (output.worst));
+    ::testing::Test::RecordProperty ("worstMemory", std::to_string (memory.worst));
+    std::printf ("    %s at %g Hz in blocks of %d: worst output %.3g, memory %.3g, up to %d grains, limiter envelope up to %.3g\n",
+                 c.name, c.rate, c.blockSize, output.worst, memory.worst, largestPool, (double) largestEnvelope);
+}
+
+TEST_P (BlockPipelineAgainstModel, output_and_memory_match_sample_by_sample)
+{
+    const Case& c = GetParam();
+    if (c.engineDisagrees != nullptr)
+        GTEST_SKIP() << c.engineDisagrees;
+    expectEngineMatchesModel (c);
 }
 
 INSTANTIATE_TEST_SUITE_P (PipelineReference, BlockPipelineAgainstModel, ::testing::ValuesIn (cases), caseName);
+
+// The engine renders grains a stretch at a time; stretches end at block ends, at the sample a
+// grain is due and wherever a grain would read what the stretch records. Blocks of one sample
+// and odd sizes move all of those boundaries, and the rate moves every grain's length.
+namespace
+{
+const Case acrossRatesCases[] {
+    { "defaults", BlockParameters {}, 0.0, 2, 2, 0, 1.2 },
+    { "short_reversed_grains", shortGrains(), 0.0, 2, 2, 0, 1.2 },
+    { "parameters_moving", BlockParameters {}, 0.0, 2, 2, 0, 1.2, moveEverything },
+    { "300_grains", manyGrains(), 0.0, 2, 2, 0, 0.5 },
+    { "hot_output_unbalanced", hot(), 0.0, 2, 2, 0, 1.2, nullptr, 0.0, 0.3f, 1.6f },
+};
+
+using RateAndBlock = std::tuple<int, double, int>;
+
+struct AcrossRatesAndBlockSizes : ::testing::TestWithParam<RateAndBlock>
+{
+};
+
+std::string rateAndBlockName (const ::testing::TestParamInfo<RateAndBlock>& info)
+{
+    const auto [index, rate, blockSize] = info.param;
+    return std::string (acrossRatesCases[index].name) + "_" + std::to_string ((int) rate) + "_Hz_blocks_of_"
+         + std::to_string (blockSize);
+}
+} // namespace
+
+TEST_P (AcrossRatesAndBlockSizes, output_and_memory_match_sample_by_sample)
+{
+    const auto [index, rate, blockSize] = GetParam();
+    Case c = acrossRatesCases[index];
+    c.rate = rate;
+    c.blockSize = blockSize;
+    expectEngineMatchesModel (c);
+}
+
+INSTANTIATE_TEST_SUITE_P (PipelineReference, AcrossRatesAndBlockSizes,
+                          ::testing::Combine (::testing::Range (0, (int) std::size (acrossRatesCases)),
+                                              ::testing::Values (22050.0, 44100.0, 48000.0, 96000.0, 192000.0),
+                                              ::testing::Values (1, 7, 511, 4096)),
+                          rateAndBlockName);
 
 // The model is only worth holding the engine to if it has the design's own numbers.
 TEST (PipelineReferenceModel, shaper_model_has_the_documented_impulse_and_step_responses)

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// One grain over a stretch of consecutive output samples whose reads all lie in cells written
+// before the stretch began, so the whole stretch can be rendered at once, sample after sample
+// along the grain instead of grain after grain along the samples.
+struct GrainRun
+{
+    const float* sums;    // left + right per memory cell, memoryLength + 1 cells (guard at the end)
+    int memoryLength;
+    int firstCell;        // cell of floor (position) at the first sample, in [0, memoryLength)
+    double fraction;      // position - floor (position) at the first sample
+    double step;          // read-position advance per sample; negative when reversed
+    double age;           // samples played before the first sample
+    double invLength;     // 1 / length
+    float gainL, gainR;
+    int count;            // samples to render; count * |step| stays well below memoryLength
+    const float* window;  // GrainKernels::windowTable()
+};
+
+namespace GrainKernels
+{
+// Kernels work in whole vectors: the output arrays need this many writable floats after count,
+// and the memory this many readable floats before its first cell and after its guard cell.
+// What lies there is read but never affects the result.
+constexpr int padding = 64;
+
+// The Hann table (HannWindow::table()) followed by padding zeros.
+const float* windowTable();
+
+// Adds the run into left[0..count) and right[0..count).
+// Sample j reads at offset fraction + j * step from firstCell (exactly fraction and j cells when
+// |step| is 1), and its window index is age * invLength * 1024 + j * invLength * 1024, in float.
+using RenderRun = void (*) (const GrainRun& run, float* left, float* right);
+
+// The portable reference every vector kernel is held to.
+void renderScalar (const GrainRun& run, float* left, float* right) noexcept;
+
+struct Kernel
+{
+    const char* name;
+    RenderRun render;
+};
+
+// The kernels this binary carries that this processor can run, best first; the last is the
+// scalar reference.
+const std::vector<Kernel>& available();
+
+// The best available kernel, chosen once.
+RenderRun best() noexcept;
+} // namespace GrainKernels
