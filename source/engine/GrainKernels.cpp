@@ -121,10 +121,12 @@ HWY_INLINE void accumulate (DF df, hn::Vec<DF> sum, hn::Vec<DF> w, int valid, co
     hn::StoreU (hn::Add (hn::LoadU (df, right), hn::Mul (m, hn::Set (df, run.gainR))), df, right);
 }
 
-template <class DF, class DI>
-HWY_INLINE hn::Vec<DF> windowIndex (DF df, DI di, float t0, float dt, int j)
+// Sample numbers j, j + 1, ... as floats (exact), advanced by a vector's lanes per step. Building
+// them from Iota each time went through the stack and stalled on store forwarding.
+template <class DF>
+HWY_INLINE hn::Vec<DF> windowIndex (DF df, hn::Vec<DF> sampleNumbers, float t0, float dt)
 {
-    return hn::Add (hn::Set (df, t0), hn::Mul (hn::ConvertTo (df, hn::Iota (di, j)), hn::Set (df, dt)));
+    return hn::Add (hn::Set (df, t0), hn::Mul (sampleNumbers, hn::Set (df, dt)));
 }
 
 // |step| == 1: the fraction is constant and the cells are consecutive, so reads are plain loads.
@@ -138,6 +140,7 @@ HWY_INLINE void renderUnitStep (const GrainRun& run, float* left, float* right)
     const float dt = detail::windowStep (run);
     const auto f = hn::Set (df, (float) run.fraction);
     const bool forward = run.step > 0.0;
+    const auto iota = hn::Iota (df, 0.0f);
 
     int j = 0;
     while (j < run.count)
@@ -161,7 +164,8 @@ HWY_INLINE void renderUnitStep (const GrainRun& run, float* left, float* right)
                 s1 = hn::Reverse (df, hn::LoadU (df, run.sums + c - lanes + 2));
             }
             const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
-            const auto w = windowLanes (df, di, run.window, windowIndex (df, di, t0, dt, j));
+            const auto numbers = hn::Add (iota, hn::Set (df, (float) j));
+            const auto w = windowLanes (df, di, run.window, windowIndex (df, numbers, t0, dt));
             accumulate (df, sum, w, end - j, run, left + j, right + j);
         }
         j = end;
@@ -183,10 +187,14 @@ HWY_INLINE void renderAnyStep (const GrainRun& run, float* left, float* right)
     const auto firstCell = hn::Set (di, run.firstCell);
     const auto length = hn::Set (di, run.memoryLength);
     const auto lastCell = hn::Set (di, run.memoryLength - 1);
+    const auto lanesD = hn::Set (dd, (double) lanes);
+    const auto lanesF = hn::Set (df, (float) lanes);
+    auto numbersD = hn::Iota (dd, 0.0);
+    auto numbersF = hn::Iota (df, 0.0f);
 
-    for (int j = 0; j < run.count; j += lanes)
+    for (int j = 0; j < run.count; j += lanes, numbersD = hn::Add (numbersD, lanesD), numbersF = hn::Add (numbersF, lanesF))
     {
-        const auto o = hn::Add (fraction, hn::Mul (hn::Iota (dd, (double) j), step));
+        const auto o = hn::Add (fraction, hn::Mul (numbersD, step));
         const auto fl = hn::Floor (o);
         auto cell = hn::Add (firstCell, hn::DemoteTo (di, fl));
         cell = hn::IfThenElse (hn::Lt (cell, hn::Zero (di)), hn::Add (cell, length), cell);
@@ -196,7 +204,7 @@ HWY_INLINE void renderAnyStep (const GrainRun& run, float* left, float* right)
         const auto s0 = hn::GatherIndex (df, run.sums, cell);
         const auto s1 = hn::GatherIndex (df, run.sums + 1, cell);
         const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
-        const auto w = windowLanes (df, di, run.window, windowIndex (df, di, t0, dt, j));
+        const auto w = windowLanes (df, di, run.window, windowIndex (df, numbersF, t0, dt));
         accumulate (df, sum, w, run.count - j, run, left + j, right + j);
     }
 }
