@@ -163,41 +163,51 @@ void BlockPipeline::process (const BlockParameters& parameters, float* const* ch
         else
             grains.renderBlock (n, stretchL.data(), stretchR.data());
 
-        for (int k = 0; k < n; ++k, ++i)
+        // Output, sample by sample; the wet signal and the loop's controls are kept for the
+        // feedback loop, which then runs over the whole stretch: nothing in the stretch reads
+        // what it records.
+        for (int k = 0; k < n; ++k)
         {
+            const auto at = (size_t) k;
             const SampleControls controls = k == 0 ? first : nextControls();
 
             // Only a memory of near-overflow values can make the sum non-finite; it must not
             // reach the feedback loop's filter states.
-            const float wetL = finiteOrZero (controls.overlapGain * stretchL[(size_t) k]);
-            const float wetR = finiteOrZero (controls.overlapGain * stretchR[(size_t) k]);
+            const float wetL = finiteOrZero (controls.overlapGain * stretchL[at]);
+            const float wetR = finiteOrZero (controls.overlapGain * stretchR[at]);
 
-            const float inL = left[i];
-            const float inR = stereo ? right[i] : inL;
+            const float inL = left[i + k];
+            const float inR = stereo ? right[i + k] : inL;
             const float blend = controls.blend;
             const float levelGain = smoothLevelGain.getNext();
             float outL = finiteOrZero (levelGain * ((1.0f - blend) * inL + blend * wetL));
             float outR = finiteOrZero (levelGain * ((1.0f - blend) * inR + blend * wetR));
             limiter.process (outL, outR);
 
-            left[i] = outL;
+            left[i + k] = outL;
             if (stereo)
-                right[i] = outR;
+                right[i + k] = outR;
 
+            loop.inL[at] = inL;
+            loop.inR[at] = inR;
+            loop.wetL[at] = wetL;
+            loop.wetR[at] = wetR;
+            loop.damp[at] = controls.damp;
+            loop.drive[at] = controls.drive;
+            loop.effectiveRegen[at] = controls.effectiveRegen;
+            loop.keep[at] = controls.keep;
+        }
+
+        feedbackLoop.processBlock (loop.wetL.data(), stereo ? loop.wetR.data() : nullptr, n, loop.damp.data(), loop.drive.data(), mode);
+
+        for (int k = 0; k < n; ++k)
+        {
+            const auto at = (size_t) k;
+            grains.record (0, finiteOrZero (loop.inL[at] + loop.wetL[at] * loop.effectiveRegen[at]), loop.keep[at]);
             if (stereo)
-            {
-                float loopL = wetL, loopR = wetR;
-                feedbackLoop.processStereo (loopL, loopR, controls.damp, controls.drive, mode);
-                grains.record (0, finiteOrZero (inL + loopL * controls.effectiveRegen), controls.keep);
-                grains.record (1, finiteOrZero (inR + loopR * controls.effectiveRegen), controls.keep);
-            }
-            else
-            {
-                const float feedbackL = feedbackLoop.processSample (0, wetL, controls.damp, controls.drive, mode) * controls.effectiveRegen;
-                grains.record (0, finiteOrZero (inL + feedbackL), controls.keep);
-            }
-
+                grains.record (1, finiteOrZero (loop.inR[at] + loop.wetR[at] * loop.effectiveRegen[at]), loop.keep[at]);
             grains.advanceWriteHead();
         }
+        i += n;
     }
 }

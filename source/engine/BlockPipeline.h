@@ -97,8 +97,16 @@ private:
 
     // Grain sums of the stretch being rendered.
     static constexpr int maxStretch = 128;
+    static_assert (maxStretch <= FeedbackLoop::maxBlock);
     alignas (64) std::array<float, maxStretch + GrainKernels::padding> stretchL {};
     alignas (64) std::array<float, maxStretch + GrainKernels::padding> stretchR {};
+
+    // What the feedback loop and the recording need of each sample of the stretch.
+    struct StretchLoop
+    {
+        std::array<float, maxStretch> inL {}, inR {}, wetL {}, wetR {}, damp {}, drive {}, effectiveRegen {}, keep {};
+    };
+    StretchLoop loop;
 
     // The compensation needs pow; it is recomputed only when its inputs change.
     float compensation = 1.0f;

@@ -94,6 +94,56 @@ void FeedbackLoop::updateDrive (float drive, ContentionMode mode) noexcept
     curveNorm = slope > 1.0e-6f ? 1.0f / slope : 1.0f;
 }
 
+void FeedbackLoop::processBlock (float* left, float* right, int numSamples, const float* damp, const float* drive,
+                                 ContentionMode mode) noexcept
+{
+#if QUORVEL_STEREO_SHAPER
+    if (stereoShaping)
+    {
+        stereoShaper.store (channels[0].shaper, channels[1].shaper);
+        stereoShaping = false;
+    }
+#endif
+
+    const int n = std::min (numSamples, maxBlock);
+    for (int k = 0; k < n; ++k)
+    {
+        updateCoefficients (damp[k], drive[k], mode);
+        const auto i = (size_t) k;
+        block.dampCoeff[i] = dampCoeff;
+        block.dampGain[i] = dampGain;
+        block.highpass[i] = dampIsHighpass;
+        block.driveGain2x[2 * i] = block.driveGain2x[2 * i + 1] = driveGain;
+        block.curveNorm2x[2 * i] = block.curveNorm2x[2 * i + 1] = curveNorm;
+    }
+
+    ShaperKernels::Curve curve;
+    switch (lastMode)
+    {
+        case ContentionMode::limit: curve = shaperKernels->limit; break;
+        case ContentionMode::fold: curve = shaperKernels->fold; break;
+        case ContentionMode::saturate:
+        default: curve = shaperKernels->saturate; break;
+    }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        float* io = c == 0 ? left : right;
+        if (io == nullptr)
+            continue;
+
+        auto& state = channels[(size_t) c];
+        for (int k = 0; k < n; ++k)
+            block.damped[(size_t) k] = damped (state, io[k], block.highpass[(size_t) k], block.dampCoeff[(size_t) k]);
+
+        state.shaper.processBlock (block.damped.data(), n, block.shaped.data(), *shaperKernels, curve, block.driveGain2x.data(),
+                                   block.curveNorm2x.data(), shaperScratch);
+
+        for (int k = 0; k < n; ++k)
+            io[k] = dcBlocked (state, block.shaped[(size_t) k], block.dampGain[(size_t) k]);
+    }
+}
+
 float regenCompensation (bool blendFeedback, ContentionMode mode, float drive) noexcept
 {
     const float d = clampDrive (drive);

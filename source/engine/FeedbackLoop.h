@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FastTanh.h"
+#include "engine/ContentionCurves.h"
 #include "engine/Shaper4x.h"
 #include "engine/StereoShaper4x.h"
 
@@ -109,6 +109,16 @@ public:
 #endif
     }
 
+    static constexpr int maxBlock = Oversampling::ShaperBlockScratch::maxBlock;
+
+    // A block of samples (at most maxBlock) of one or two channels in place (right may be
+    // null): exactly what processSample gives sample by sample, with per-sample damp and
+    // drive, the shaper's stages run over the whole block.
+    void processBlock (float* left, float* right, int numSamples, const float* damp, const float* drive, ContentionMode mode) noexcept;
+
+    // The kernels the block shaper uses (tests compare every set the processor has).
+    void setShaperKernels (const ShaperKernels::Kernels& k) noexcept { shaperKernels = &k; }
+
     // The curve selected by lastMode, normalised to unit slope at small signals.
     float contentionCurve (float x) const noexcept
     {
@@ -121,24 +131,9 @@ public:
         }
     }
 
-    float limitCurve (float x) const noexcept { return x / (std::abs (x) * driveGain + 1.0f) * curveNorm; }
-
-    float saturateCurve (float x) const noexcept { return fastTanh (x * driveGain) * curveNorm; }
-
-    float foldCurve (float x) const noexcept
-    {
-        float v = x * driveGain;
-        // Four passes fold inputs up to about +-17 exactly; anything larger ends clamped.
-        for (int pass = 0; pass < 4 && (v > 1.0f || v < -1.0f); ++pass)
-        {
-            if (v > 1.0f)
-                v = 2.0f - v;
-            if (v < -1.0f)
-                v = -2.0f - v;
-        }
-        v = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
-        return v * curveNorm;
-    }
+    float limitCurve (float x) const noexcept { return ContentionCurves::limit (x, driveGain, curveNorm); }
+    float saturateCurve (float x) const noexcept { return ContentionCurves::saturate (x, driveGain, curveNorm); }
+    float foldCurve (float x) const noexcept { return ContentionCurves::fold (x, driveGain, curveNorm); }
 
 #if QUORVEL_STEREO_SHAPER
     // The curves lane by lane, with the same operations as the scalar ones.
@@ -191,24 +186,43 @@ public:
     float curveNorm = 1.0f;
 
 private:
-    float damped (Channel& state, float input) const noexcept
+    static float damped (Channel& state, float input, bool highpass, float coeff) noexcept
     {
-        if (dampIsHighpass)
+        if (highpass)
         {
-            state.highpassState += dampCoeff * (input - state.highpassState);
+            state.highpassState += coeff * (input - state.highpassState);
             return input - state.highpassState;
         }
-        state.lowpassState += dampCoeff * (input - state.lowpassState);
+        state.lowpassState += coeff * (input - state.lowpassState);
         return state.lowpassState;
     }
 
-    float dcBlocked (Channel& state, float z) const noexcept
+    float damped (Channel& state, float input) const noexcept { return damped (state, input, dampIsHighpass, dampCoeff); }
+
+    float dcBlocked (Channel& state, float z, float gain) const noexcept
     {
         const float o = z - state.dcIn + dcCoeff * state.dcOut;
         state.dcIn = z;
         state.dcOut = o;
-        return o * dampGain;
+        return o * gain;
     }
+
+    float dcBlocked (Channel& state, float z) const noexcept { return dcBlocked (state, z, dampGain); }
+
+    // Per-sample coefficients of the block being processed, and the shaper's working space.
+    struct BlockCoefficients
+    {
+        std::array<float, maxBlock> dampCoeff {};
+        std::array<float, maxBlock> dampGain {};
+        std::array<bool, maxBlock> highpass {};
+        alignas (64) std::array<float, 2 * maxBlock + ShaperKernels::padding> driveGain2x {};
+        alignas (64) std::array<float, 2 * maxBlock + ShaperKernels::padding> curveNorm2x {};
+        alignas (64) std::array<float, maxBlock> damped {};
+        alignas (64) std::array<float, maxBlock + ShaperKernels::padding> shaped {};
+    };
+    BlockCoefficients block;
+    Oversampling::ShaperBlockScratch shaperScratch;
+    const ShaperKernels::Kernels* shaperKernels = &ShaperKernels::best();
 
 #if QUORVEL_STEREO_SHAPER
     // While stereo processing runs, the shapers' histories live here instead of in channels.

@@ -8,6 +8,7 @@
 
 #include "engine/GrainKernels.h"
 #include "engine/HannWindow.h"
+#include "engine/TargetSupport.h"
 
 #include <algorithm>
 #include <array>
@@ -220,9 +221,6 @@ void Render (const GrainRun& run, float* left, float* right)
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-    #if HWY_ARCH_X86
-        #include <cpuid.h>
-    #endif
 
 namespace GrainKernels
 {
@@ -247,44 +245,11 @@ const float* windowTable()
 
 namespace
 {
-    #if HWY_ARCH_X86
-// Highway's own choice lives in its shared library; the plug-in stays free of it, so the
-// features each target needs are checked here.
-bool hasF16c() noexcept
-{
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    return __get_cpuid (1, &a, &b, &c, &d) != 0 && (c & bit_F16C) != 0;
-}
-
-bool canRun (int64_t target) noexcept
-{
-    __builtin_cpu_init();
-    const bool sse4 = __builtin_cpu_supports ("sse4.2") && __builtin_cpu_supports ("pclmul") && __builtin_cpu_supports ("aes");
-    const bool avx2 = sse4 && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma") && __builtin_cpu_supports ("bmi")
-                   && __builtin_cpu_supports ("bmi2") && hasF16c();
-    const bool avx3 = avx2 && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
-                   && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512bw");
-    switch (target)
-    {
-        case HWY_AVX3: return avx3;
-        case HWY_AVX2: return avx2;
-        case HWY_SSE4: return sse4;
-        case HWY_SSSE3: return __builtin_cpu_supports ("ssse3");
-        default: return (target & HWY_STATIC_TARGET) != 0;
-    }
-}
-    #else
-bool canRun (int64_t target) noexcept
-{
-    return (target & HWY_STATIC_TARGET) != 0;
-}
-    #endif
-
 std::vector<Kernel> findKernels()
 {
     std::vector<Kernel> kernels;
     auto add = [&kernels] (int64_t target, RenderRun render) {
-        if (canRun (target))
+        if (TargetSupport::canRun (target))
             kernels.push_back ({ hwy::TargetName (target), render });
     };
 

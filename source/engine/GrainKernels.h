@@ -8,16 +8,16 @@
 // along the grain instead of grain after grain along the samples.
 struct GrainRun
 {
-    const float* sums;    // left + right per memory cell, memoryLength + 1 cells (guard at the end)
+    const float* sums; // left + right per memory cell, memoryLength + 1 cells (guard at the end)
     int memoryLength;
-    int firstCell;        // cell of floor (position) at the first sample, in [0, memoryLength)
-    double fraction;      // position - floor (position) at the first sample
-    double step;          // read-position advance per sample; negative when reversed
-    double age;           // samples played before the first sample
-    double invLength;     // 1 / length
+    int firstCell;    // cell of floor (position) at the first sample, in [0, memoryLength)
+    double fraction;  // position - floor (position) at the first sample
+    double step;      // read-position advance per sample; negative when reversed
+    double age;       // samples played before the first sample
+    double invLength; // 1 / length
     float gainL, gainR;
-    int count;            // samples to render; count * |step| stays well below memoryLength
-    const float* window;  // GrainKernels::windowTable()
+    int count;           // samples to render; count * |step| stays well below memoryLength
+    const float* window; // GrainKernels::windowTable()
 };
 
 namespace GrainKernels

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ShaperKernels.h"
+
 #include <array>
 #include <cstddef>
 
@@ -14,6 +16,26 @@
 
 namespace Oversampling
 {
+// Working space for Shaper4x::processBlock: each stage's stream with its history in front.
+// One is enough for any number of shapers run one after another.
+struct ShaperBlockScratch
+{
+    static constexpr int maxBlock = 128;
+    static constexpr int pad = ShaperKernels::padding;
+
+    alignas (64) std::array<float, 16 + maxBlock + pad> input {};
+    alignas (64) std::array<float, maxBlock + pad> up1Direct {};
+    alignas (64) std::array<float, maxBlock + pad> up1Interpolated {};
+    alignas (64) std::array<float, 16 + 2 * maxBlock + pad> twice {};
+    alignas (64) std::array<float, 2 * maxBlock + pad> up2Direct {};
+    alignas (64) std::array<float, 2 * maxBlock + pad> up2Interpolated {};
+    alignas (64) std::array<float, 16 + 2 * maxBlock + pad> down1Even {};
+    alignas (64) std::array<float, 16 + 2 * maxBlock + pad> down1Odd {};
+    alignas (64) std::array<float, 2 * maxBlock + pad> down1Out {};
+    alignas (64) std::array<float, 16 + maxBlock + pad> down2Even {};
+    alignas (64) std::array<float, 16 + maxBlock + pad> down2Odd {};
+};
+
 // Applies a memoryless curve at four times the sample rate, one input sample at a time:
 // two half-band interpolators up, the curve on each of the four high-rate samples, two
 // half-band decimators down. The 23.25-sample group delay is deliberately not compensated.
@@ -67,6 +89,13 @@ public:
         const float e1 = decimate (down1Even, down1Odd, c2, c3);
         return decimate (down2Even, down2Odd, e0, e1);
     }
+
+    // process() for each of x[0..n), n at most ShaperBlockScratch::maxBlock, with the same
+    // arithmetic in the same order, stage by stage over the block. The curve at high-rate
+    // sample m of the 2x stream (two per input sample) uses gain2x[m] and norm2x[m]; those
+    // arrays need ShaperKernels::padding floats after 2n, out as many after n.
+    void processBlock (const float* x, int n, float* out, const ShaperKernels::Kernels& kernels, ShaperKernels::Curve curve,
+                       const float* gain2x, const float* norm2x, ShaperBlockScratch& scratch) noexcept;
 
 private:
     friend class StereoShaper4x;
