@@ -126,21 +126,75 @@ void FeedbackLoop::processBlock (float* left, float* right, int numSamples, cons
         default: curve = shaperKernels->saturate; break;
     }
 
-    for (int c = 0; c < 2; ++c)
+    // The filters are recursive, one chain per channel: both channels go through each pass
+    // together so the two chains overlap, with their states in locals.
+    const int channelCount = right != nullptr ? 2 : 1;
+    float* io[2] = { left, right };
+    float* dampedOut[2] = { block.damped.data(), block.damped.data() + maxBlock };
     {
-        float* io = c == 0 ? left : right;
-        if (io == nullptr)
-            continue;
-
-        auto& state = channels[(size_t) c];
+        Channel& l = channels[0];
+        Channel& r = channels[1];
+        float lowL = l.lowpassState, highL = l.highpassState, lowR = r.lowpassState, highR = r.highpassState;
         for (int k = 0; k < n; ++k)
-            block.damped[(size_t) k] = damped (state, io[k], block.highpass[(size_t) k], block.dampCoeff[(size_t) k]);
+        {
+            const auto i = (size_t) k;
+            const float coeff = block.dampCoeff[i];
+            const float xL = left[k];
+            const float xR = right != nullptr ? right[k] : 0.0f;
+            if (block.highpass[i])
+            {
+                highL += coeff * (xL - highL);
+                highR += coeff * (xR - highR);
+                dampedOut[0][k] = xL - highL;
+                dampedOut[1][k] = xR - highR;
+            }
+            else
+            {
+                lowL += coeff * (xL - lowL);
+                lowR += coeff * (xR - lowR);
+                dampedOut[0][k] = lowL;
+                dampedOut[1][k] = lowR;
+            }
+        }
+        l.lowpassState = lowL;
+        l.highpassState = highL;
+        if (channelCount == 2)
+        {
+            r.lowpassState = lowR;
+            r.highpassState = highR;
+        }
+    }
 
-        state.shaper.processBlock (block.damped.data(), n, block.shaped.data(), *shaperKernels, curve, block.driveGain2x.data(),
-                                   block.curveNorm2x.data(), shaperScratch);
+    for (int c = 0; c < channelCount; ++c)
+        channels[(size_t) c].shaper.processBlock (dampedOut[c], n, block.shaped[(size_t) c].data(), *shaperKernels, curve,
+                                                  block.driveGain2x.data(), block.curveNorm2x.data(), shaperScratch);
 
+    {
+        Channel& l = channels[0];
+        Channel& r = channels[1];
+        float inL = l.dcIn, outL = l.dcOut, inR = r.dcIn, outR = r.dcOut;
+        const float* zL = block.shaped[0].data();
+        const float* zR = block.shaped[1].data();
         for (int k = 0; k < n; ++k)
-            io[k] = dcBlocked (state, block.shaped[(size_t) k], block.dampGain[(size_t) k]);
+        {
+            const auto i = (size_t) k;
+            const float oL = zL[i] - inL + dcCoeff * outL;
+            const float oR = zR[i] - inR + dcCoeff * outR;
+            inL = zL[i];
+            outL = oL;
+            inR = zR[i];
+            outR = oR;
+            io[0][k] = oL * block.dampGain[i];
+            if (channelCount == 2)
+                io[1][k] = oR * block.dampGain[i];
+        }
+        l.dcIn = inL;
+        l.dcOut = outL;
+        if (channelCount == 2)
+        {
+            r.dcIn = inR;
+            r.dcOut = outR;
+        }
     }
 }
 

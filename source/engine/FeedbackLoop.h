@@ -217,8 +217,8 @@ private:
         std::array<bool, maxBlock> highpass {};
         alignas (64) std::array<float, 2 * maxBlock + ShaperKernels::padding> driveGain2x {};
         alignas (64) std::array<float, 2 * maxBlock + ShaperKernels::padding> curveNorm2x {};
-        alignas (64) std::array<float, maxBlock> damped {};
-        alignas (64) std::array<float, maxBlock + ShaperKernels::padding> shaped {};
+        alignas (64) std::array<float, 2 * maxBlock> damped {};
+        alignas (64) std::array<std::array<float, maxBlock + ShaperKernels::padding>, 2> shaped {};
     };
     BlockCoefficients block;
     Oversampling::ShaperBlockScratch shaperScratch;

@@ -159,8 +159,8 @@ void curveScalar (const float* x, const float* gain, const float* norm, float* o
 std::vector<Kernels> findKernels()
 {
     std::vector<Kernels> kernels;
-    #define QUORVEL_ADD_SHAPER_KERNELS(TARGET, NS)                                                                \
-        if (TargetSupport::canRun (TARGET))                                                                       \
+    #define QUORVEL_ADD_SHAPER_KERNELS(TARGET, NS)                                                                     \
+        if (TargetSupport::canRun (TARGET))                                                                            \
             kernels.push_back ({ hwy::TargetName (TARGET), &NS::Interpolate, &NS::Decimate, &NS::Limit, &NS::Saturate, \
                                  &NS::Fold });
     #if HWY_TARGETS & HWY_AVX3

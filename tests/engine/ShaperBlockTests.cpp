@@ -156,8 +156,12 @@ TEST (FeedbackLoopBlock, a_block_gives_exactly_what_process_sample_gives_sample_
         int blockSize;
     };
     const Case cases[] {
-        { ContentionMode::limit, true, 128 },  { ContentionMode::fold, true, 37 },    { ContentionMode::saturate, true, 1 },
-        { ContentionMode::limit, false, 100 }, { ContentionMode::saturate, false, 7 }, { ContentionMode::fold, false, 128 },
+        { ContentionMode::limit, true, 128 },
+        { ContentionMode::fold, true, 37 },
+        { ContentionMode::saturate, true, 1 },
+        { ContentionMode::limit, false, 100 },
+        { ContentionMode::saturate, false, 7 },
+        { ContentionMode::fold, false, 128 },
     };
 
     for (const auto& c : cases)
