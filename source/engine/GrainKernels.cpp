@@ -173,6 +173,26 @@ HWY_INLINE void renderUnitStep (const GrainRun& run, float* left, float* right)
     }
 }
 
+// Cells c and c + 1 for each lane. On little-endian machines both come from one 8-byte gather
+// element at c (any alignment), half the elements of two float gathers.
+template <class DD, class DF, class VI>
+HWY_INLINE void gatherNeighbours (DD dd, DF df, const float* sums, VI cell, hn::Vec<DF>& s0, hn::Vec<DF>& s1)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const hn::RebindToSigned<DD> di64;
+    const hn::RebindToUnsigned<DD> du64;
+    const hn::Rebind<uint32_t, DD> du32;
+    const auto offsets = hn::ShiftLeft<2> (hn::PromoteTo (di64, cell));
+    const auto pairs = hn::BitCast (du64, hn::GatherOffset (dd, reinterpret_cast<const double*> (sums), offsets));
+    s0 = hn::BitCast (df, hn::TruncateTo (du32, pairs));
+    s1 = hn::BitCast (df, hn::TruncateTo (du32, hn::ShiftRight<32> (pairs)));
+#else
+    (void) dd;
+    s0 = hn::GatherIndex (df, sums, cell);
+    s1 = hn::GatherIndex (df, sums + 1, cell);
+#endif
+}
+
 // Any other step: positions in double, as many lanes as doubles fit.
 HWY_INLINE void renderAnyStep (const GrainRun& run, float* left, float* right)
 {
@@ -202,8 +222,8 @@ HWY_INLINE void renderAnyStep (const GrainRun& run, float* left, float* right)
         cell = hn::IfThenElse (hn::Lt (lastCell, cell), hn::Sub (cell, length), cell);
         const auto f = hn::DemoteTo (df, hn::Sub (o, fl));
 
-        const auto s0 = hn::GatherIndex (df, run.sums, cell);
-        const auto s1 = hn::GatherIndex (df, run.sums + 1, cell);
+        hn::Vec<decltype (df)> s0, s1;
+        gatherNeighbours (dd, df, run.sums, cell, s0, s1);
         const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
         const auto w = windowLanes (df, di, run.window, windowIndex (df, numbersF, t0, dt));
         accumulate (df, sum, w, run.count - j, run, left + j, right + j);
