@@ -54,7 +54,7 @@ void grainLoad (benchmark::State& state)
     // CPU seconds per second of one grain: flat across rows when the cost is linear in grains.
     state.counters["cpuPerGrainSecond"] = benchmark::Counter (grainsActive * blockSize / sampleRate,
                                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetLabel (pipeline.getGrains().isVectorised() ? "avx2" : "scalar");
+    state.SetLabel (GrainKernels::available().front().name);
 }
 } // namespace
 

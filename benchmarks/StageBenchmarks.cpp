@@ -112,8 +112,8 @@ void feedbackLoop (benchmark::State& state)
     state.counters["nsPerSample"] = benchmark::Counter ((double) state.iterations() * blockSize * 2,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-// The loop as a stereo pipeline runs it: both channels through processStereo, damp and drive
-// taken from smoothers like the pipeline's. Held controls keep the coefficients; moving ones get
+// The loop as a stereo pipeline runs it: both channels through processBlock in stretches of
+// the pipeline's length, damp and drive taken from smoothers like the pipeline's. Held controls keep the coefficients; moving ones get
 // a new target every block, as under LFO routings, so the coefficients change on every sample.
 // args: contention mode index, 1 for moving controls.
 void feedbackLoopStereo (benchmark::State& state)
@@ -139,6 +139,8 @@ void feedbackLoopStereo (benchmark::State& state)
         inputR[i] = noise.nextFloat() * 2.0f - 1.0f;
     }
 
+    std::vector<float> left (FeedbackLoop::maxBlock), right (FeedbackLoop::maxBlock), dampValues (FeedbackLoop::maxBlock),
+        driveValues (FeedbackLoop::maxBlock);
     juce::Random targets (9);
     for (auto _ : state)
     {
@@ -149,11 +151,18 @@ void feedbackLoopStereo (benchmark::State& state)
         }
 
         float sum = 0.0f;
-        for (size_t i = 0; i < inputL.size(); ++i)
+        for (size_t at = 0; at < inputL.size(); at += (size_t) FeedbackLoop::maxBlock)
         {
-            float left = inputL[i], right = inputR[i];
-            loop.processStereo (left, right, damp.getNext(), drive.getNext(), mode);
-            sum += left + right;
+            const int n = (int) std::min ((size_t) FeedbackLoop::maxBlock, inputL.size() - at);
+            for (int k = 0; k < n; ++k)
+            {
+                left[(size_t) k] = inputL[at + (size_t) k];
+                right[(size_t) k] = inputR[at + (size_t) k];
+                dampValues[(size_t) k] = damp.getNext();
+                driveValues[(size_t) k] = drive.getNext();
+            }
+            loop.processBlock (left.data(), right.data(), n, dampValues.data(), driveValues.data(), mode);
+            sum += left[0] + right[(size_t) n - 1];
         }
         benchmark::DoNotOptimize (sum);
     }

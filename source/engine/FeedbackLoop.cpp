@@ -39,10 +39,6 @@ void FeedbackLoop::reset() noexcept
         channel.dcIn = channel.dcOut = 0.0f;
         channel.shaper.reset();
     }
-#if QUORVEL_STEREO_SHAPER
-    stereoShaper.reset();
-    stereoShaping = false;
-#endif
 
     lastDamp = std::numeric_limits<float>::quiet_NaN();
     lastDrive = std::numeric_limits<float>::quiet_NaN();
@@ -97,14 +93,6 @@ void FeedbackLoop::updateDrive (float drive, ContentionMode mode) noexcept
 void FeedbackLoop::processBlock (float* left, float* right, int numSamples, const float* damp, const float* drive,
                                  ContentionMode mode) noexcept
 {
-#if QUORVEL_STEREO_SHAPER
-    if (stereoShaping)
-    {
-        stereoShaper.store (channels[0].shaper, channels[1].shaper);
-        stereoShaping = false;
-    }
-#endif
-
     const int n = std::min (numSamples, maxBlock);
     for (int k = 0; k < n; ++k)
     {

@@ -98,8 +98,6 @@ public:
                        const float* gain2x, const float* norm2x, ShaperBlockScratch& scratch) noexcept;
 
 private:
-    friend class StereoShaper4x;
-
     // A delay line whose index 0 is the newest sample. Every sample is stored twice, half a
     // buffer apart, so the newest N samples are always contiguous and nothing is shifted.
     template <int N>

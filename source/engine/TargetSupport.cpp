@@ -2,13 +2,16 @@
 
 #include <hwy/highway.h>
 
-#if HWY_ARCH_X86
+#if HWY_ARCH_X86 && (defined(__GNUC__) || defined(__clang__))
+    #define QUORVEL_DETECT_X86_FEATURES 1
     #include <cpuid.h>
+#else
+    #define QUORVEL_DETECT_X86_FEATURES 0
 #endif
 
 namespace TargetSupport
 {
-#if HWY_ARCH_X86
+#if QUORVEL_DETECT_X86_FEATURES
 namespace
 {
 bool hasF16c() noexcept
@@ -36,6 +39,7 @@ bool canRun (int64_t target) noexcept
     }
 }
 #else
+// Elsewhere only what the compiler already assumes (NEON on Apple Silicon and other arm64).
 bool canRun (int64_t target) noexcept
 {
     return (target & HWY_STATIC_TARGET) != 0;

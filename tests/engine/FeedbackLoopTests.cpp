@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -258,37 +259,54 @@ TEST (FastTanh, stays_within_a_ten_millionth_of_the_exact_curve_and_keeps_its_li
     EXPECT_TRUE (std::isnan (fastTanh (std::numeric_limits<float>::quiet_NaN())));
 }
 
-// The stereo path runs both shapers side by side; it must give exactly what two mono calls
-// give, also across switches between the two paths in the middle of a ramp.
-TEST (FeedbackLoop, stereo_processing_matches_two_channel_calls_bit_for_bit)
+// The pipeline runs the loop a stretch at a time; switching between stretches and single
+// samples in the middle of a ramp must keep every state where the one-sample path has it.
+TEST (FeedbackLoop, blocks_and_single_samples_can_alternate_mid_ramp_bit_for_bit)
 {
     for (const auto mode : { ContentionMode::limit, ContentionMode::saturate, ContentionMode::fold })
     {
         SCOPED_TRACE ((int) mode);
-        auto mono = preparedLoop();
-        auto stereo = preparedLoop();
+        auto bySample = preparedLoop();
+        auto mixed = preparedLoop();
+        mixed.setShaperKernels (ShaperKernels::scalar());
         juce::Random noise (11);
 
-        for (int i = 0; i < 6000; ++i)
+        std::vector<float> left (FeedbackLoop::maxBlock), right (FeedbackLoop::maxBlock), damp (FeedbackLoop::maxBlock),
+            drive (FeedbackLoop::maxBlock);
+        for (int i = 0; i < 6000;)
         {
-            const float damp = -0.9f + 1.8f * (float) (i % 1500) / 1500.0f;
-            const float drive = (float) (i % 700) / 700.0f;
-            const float left = (noise.nextFloat() - 0.5f) * 6.0f;
-            const float right = i % 300 < 20 ? 0.0f : (noise.nextFloat() - 0.5f) * 0.2f;
+            // Stretches of 1 to 128 samples; every third one goes sample by sample.
+            const int n = std::min (6000 - i, 1 + (i * 7) % FeedbackLoop::maxBlock);
+            const bool asBlock = (i / 7) % 3 != 0;
+            std::vector<float> expectedL ((size_t) n), expectedR ((size_t) n);
+            for (int k = 0; k < n; ++k, ++i)
+            {
+                damp[(size_t) k] = -0.9f + 1.8f * (float) (i % 1500) / 1500.0f;
+                drive[(size_t) k] = (float) (i % 700) / 700.0f;
+                left[(size_t) k] = (noise.nextFloat() - 0.5f) * 6.0f;
+                right[(size_t) k] = i % 300 < 20 ? 0.0f : (noise.nextFloat() - 0.5f) * 0.2f;
+                expectedL[(size_t) k] = bySample.processSample (0, left[(size_t) k], damp[(size_t) k], drive[(size_t) k], mode);
+                expectedR[(size_t) k] = bySample.processSample (1, right[(size_t) k], damp[(size_t) k], drive[(size_t) k], mode);
+            }
 
-            const float expectedL = mono.processSample (0, left, damp, drive, mode);
-            const float expectedR = mono.processSample (1, right, damp, drive, mode);
-
-            float l = left, r = right;
-            if (i % 1000 < 900)
-                stereo.processStereo (l, r, damp, drive, mode);
+            if (asBlock)
+            {
+                mixed.processBlock (left.data(), right.data(), n, damp.data(), drive.data(), mode);
+            }
             else
             {
-                l = stereo.processSample (0, left, damp, drive, mode);
-                r = stereo.processSample (1, right, damp, drive, mode);
+                for (int k = 0; k < n; ++k)
+                {
+                    left[(size_t) k] = mixed.processSample (0, left[(size_t) k], damp[(size_t) k], drive[(size_t) k], mode);
+                    right[(size_t) k] = mixed.processSample (1, right[(size_t) k], damp[(size_t) k], drive[(size_t) k], mode);
+                }
             }
-            ASSERT_EQ (l, expectedL) << "sample " << i;
-            ASSERT_EQ (r, expectedR) << "sample " << i;
+
+            for (int k = 0; k < n; ++k)
+            {
+                ASSERT_EQ (left[(size_t) k], expectedL[(size_t) k]) << "sample " << i - n + k;
+                ASSERT_EQ (right[(size_t) k], expectedR[(size_t) k]) << "sample " << i - n + k;
+            }
         }
     }
 }
