@@ -4,6 +4,8 @@
 #include "presets/AppSettings.h"
 #include "presets/StateXml.h"
 #include "vocabulary/ParamIDs.h"
+#include "vocabulary/SettledValues.h"
+#include "vocabulary/StateIds.h"
 
 #include <cmath>
 #include <limits>
@@ -17,9 +19,6 @@ constexpr juce::uint32 blobMagic = 0x21324356; // "VC2!"
 constexpr int blobHeaderBytes = 8;
 constexpr int minimumBlobBytes = blobHeaderBytes + 1;
 
-const juce::Identifier paramType { "PARAM" };
-const juce::Identifier paramIdProp { "id" };
-const juce::Identifier paramValueProp { "value" };
 const juce::Identifier modMatrixType { "MODMATRIX" };
 
 bool isNonFiniteNumber (const juce::var& value)
@@ -49,7 +48,7 @@ void removeNonFiniteFloats (juce::ValueTree& node)
 bool hasParamChild (const juce::ValueTree& state, const juce::String& paramID)
 {
     for (const auto& child : state)
-        if (child.hasType (paramType) && child.getProperty (paramIdProp).toString() == paramID)
+        if (child.hasType (StateIds::param) && child.getProperty (StateIds::paramId).toString() == paramID)
             return true;
 
     return false;
@@ -64,12 +63,12 @@ void sanitiseIncoming (juce::ValueTree& state, juce::AudioProcessorValueTreeStat
 
     for (auto child : state)
     {
-        if (child.hasType (paramType))
+        if (child.hasType (StateIds::param))
         {
             // Written out, so the next saved state says what the parameter holds.
-            if (auto* param = apvts.getParameter (child.getProperty (paramIdProp).toString()))
-                if (isNonFiniteFloat (child.getProperty (paramValueProp, std::nan (""))))
-                    child.setProperty (paramValueProp, param->convertFrom0to1 (param->getDefaultValue()), nullptr);
+            if (auto* param = apvts.getParameter (child.getProperty (StateIds::paramId).toString()))
+                if (isNonFiniteFloat (child.getProperty (StateIds::paramValue, std::nan (""))))
+                    child.setProperty (StateIds::paramValue, param->convertFrom0to1 (param->getDefaultValue()), nullptr);
         }
         else if (child.hasType (modMatrixType) || child.hasType (ParamIDs::randomStepsTree))
         {
@@ -85,6 +84,9 @@ void QuorvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     if (! state.isValid())
         return;
+
+    // Stored as the values a restore gives back, so saving the restored state gives these bytes.
+    SettledValues::settleParameterValues (state, apvts);
 
     // XML cannot carry control characters other than tab and line ends: a preset file named
     // with one would otherwise give a state that no restore accepts.
@@ -155,14 +157,18 @@ void QuorvelAudioProcessor::loadStateTree (const juce::ValueTree& tree, bool fro
     incoming.copyPropertiesAndChildrenFrom (tree, nullptr);
     sanitiseIncoming (incoming, apvts);
 
+    // A value saved unsettled (earlier versions did) would otherwise move on every later restore,
+    // and the engine and the host would each hold a different step of it.
+    SettledValues::settleParameterValues (incoming, apvts);
+
     // JUCE resets a parameter whose child is missing to its default; a state that does not
     // mention a parameter leaves it as it is.
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             if (! hasParamChild (incoming, ranged->paramID))
                 if (auto* raw = apvts.getRawParameterValue (ranged->paramID))
-                    incoming.appendChild (juce::ValueTree (paramType, { { paramIdProp, ranged->paramID },
-                                                                        { paramValueProp, raw->load() } }),
+                    incoming.appendChild (juce::ValueTree (StateIds::param, { { StateIds::paramId, ranged->paramID },
+                                                                              { StateIds::paramValue, raw->load() } }),
                                           nullptr);
 
     // Neither listener may take the replacement for a series of edits.

@@ -4,6 +4,7 @@
 #include "presets/AtomicFileWriter.h"
 #include "presets/DesktopLauncher.h"
 #include "presets/StateXml.h"
+#include "vocabulary/SettledValues.h"
 #include "vocabulary/StateIds.h"
 
 #include <algorithm>
@@ -212,8 +213,15 @@ PresetManager::Preset PresetManager::createBasePreset (const std::vector<Preset>
         return { initName, {}, true };
 
     const auto file = pathFor (name);
-    writeState (file, withoutInstanceProperties (apvts->copyState()), true);
+    writeState (file, stateToStore(), true);
     return { name, file, true };
+}
+
+juce::ValueTree PresetManager::stateToStore() const
+{
+    auto state = withoutInstanceProperties (apvts->copyState());
+    SettledValues::settleParameterValues (state, *apvts);
+    return state;
 }
 
 int PresetManager::indexOf (const juce::String& name) const
@@ -362,7 +370,7 @@ bool PresetManager::saveAs (const juce::String& typed)
         }
 
         // A save that did not reach the disk must not show the state as that (or any) preset, unmodified.
-        if (! writeState (file, withoutInstanceProperties (apvts->copyState()), base))
+        if (! writeState (file, stateToStore(), base))
             return false;
 
         rescan();

@@ -130,6 +130,10 @@ private:
     static juce::String firstFreeName (const juce::String& name, const std::function<bool (const juce::String&)>& isTaken);
 
     Preset createBasePreset (const std::vector<Preset>& listed) const;
+
+    // The current state as a preset file stores it: without the instance properties, and with
+    // the parameter values a load gives back.
+    juce::ValueTree stateToStore() const;
     bool applyIndex (int index);
     void applyTree (const juce::ValueTree& tree, int listIndex);
     void selectRestored (const juce::String& restoredName);

@@ -7,6 +7,12 @@
 // Names in the state tree besides the parameters. Stored in host projects and preset files.
 namespace StateIds
 {
+// A parameter's child of the root, as JUCE's parameter state writes it: its ID and its value in
+// the parameter's own units.
+inline const juce::Identifier param { "PARAM" };
+inline const juce::Identifier paramId { "id" };
+inline const juce::Identifier paramValue { "value" };
+
 // Root properties that belong to one plug-in instance, not to the sound.
 inline const juce::Identifier uiScalePercent { "uiScalePercent" };
 inline const juce::Identifier currentPreset { "currentPreset" };
