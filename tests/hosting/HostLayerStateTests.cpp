@@ -163,7 +163,7 @@ protected:
     {
         if (needsGuard && ! isGuarded (kind))
             GTEST_SKIP() << "documented limit: this JUCE's " << HostedPlugin::nameOf (kind)
-                         << " wrapper is built without the state guard (README, \"JUCE wrapper patch\")";
+                         << " wrapper is built without the state guard (README, \"The patched JUCE wrappers\")";
     }
 
     void expectRegen (Kind kind, float expected)
