@@ -1,0 +1,98 @@
+# JUCE 7.0.5's VST3 and LV2 wrappers trust size fields inside the state a host hands back: a
+# damaged state can make them read outside the data or throw std::bad_alloc into the host. The
+# plug-in formats therefore compile a copy of the wrapper source with a small patch from
+# cmake/juce-patches applied, but only when the JUCE in use has exactly the source the patch was
+# made for; any other JUCE builds the wrapper unpatched and says so here.
+
+set(QUORVEL_JUCE_PATCH_DIR "${CMAKE_CURRENT_LIST_DIR}/juce-patches")
+
+# GNU or BSD patch; on Windows the one that comes with Git.
+find_package(Git QUIET)
+if(GIT_EXECUTABLE)
+    get_filename_component(quorvel_git_dir "${GIT_EXECUTABLE}" DIRECTORY)
+endif()
+find_program(QUORVEL_PATCH_PROGRAM patch HINTS "${quorvel_git_dir}/../usr/bin")
+
+# quorvel_patch_juce_wrapper(<plug-in target> <format> <file under juce_audio_plugin_client> <sha256>)
+# The hash is of the file's text with CRLF line ends read as LF (JUCE ships CRLF; checkouts may
+# not). Sets the property QUORVEL_WRAPPER_PATCHED of <plug-in target>_<format> to ON or OFF.
+function(quorvel_patch_juce_wrapper plugin format relative_file expected_hash)
+    set(format_target ${plugin}_${format})
+    set(wrapper juce_audio_plugin_client_${format})
+    if(NOT TARGET ${format_target} OR NOT TARGET ${wrapper})
+        return()
+    endif()
+    set_property(TARGET ${format_target} PROPERTY QUORVEL_WRAPPER_PATCHED OFF)
+
+    get_target_property(modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+    set(original "${modules}/juce_audio_plugin_client/${relative_file}")
+    get_filename_component(name "${relative_file}" NAME)
+    set(patch_file "${QUORVEL_JUCE_PATCH_DIR}/${name}.patch")
+    set(unpatched "JUCE's ${format} wrapper is built unpatched, so a damaged host state can crash it")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")
+
+    file(STRINGS "${modules}/juce_core/system/juce_StandardHeader.h" version_lines
+        REGEX "#define JUCE_(MAJOR_VERSION|MINOR_VERSION|BUILDNUMBER) ")
+    set(version "unknown")
+    if(version_lines MATCHES "JUCE_MAJOR_VERSION +([0-9]+).*JUCE_MINOR_VERSION +([0-9]+).*JUCE_BUILDNUMBER +([0-9]+)")
+        set(version "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
+    endif()
+    if(NOT version STREQUAL "7.0.5")
+        message(WARNING "${unpatched}: the patch is for JUCE 7.0.5, this is JUCE ${version}")
+        return()
+    endif()
+    if(NOT EXISTS "${original}")
+        message(WARNING "${unpatched}: ${original} is missing")
+        return()
+    endif()
+
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
+    file(READ "${original}" text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(SHA256 hash "${text}")
+    if(NOT hash STREQUAL expected_hash)
+        message(WARNING "${unpatched}: ${original} is not the file the patch was made for")
+        return()
+    endif()
+    if(NOT QUORVEL_PATCH_PROGRAM)
+        message(WARNING "${unpatched}: no patch program found")
+        return()
+    endif()
+
+    # Patched in a scratch folder, then copied only when the result changed, so a configure
+    # does not make the wrapper compile again.
+    set(work "${CMAKE_BINARY_DIR}/juce-patches/${format}")
+    file(REMOVE_RECURSE "${work}/scratch")
+    file(WRITE "${work}/scratch/${name}" "${text}")
+    execute_process(
+        COMMAND "${QUORVEL_PATCH_PROGRAM}" -t -N -F 0 -p1 -i "${patch_file}"
+        WORKING_DIRECTORY "${work}/scratch"
+        RESULT_VARIABLE result
+        OUTPUT_VARIABLE output
+        ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        message(WARNING "${unpatched}: ${name}.patch does not apply:\n${output}")
+        return()
+    endif()
+    configure_file("${work}/scratch/${name}" "${work}/${name}" COPYONLY)
+    file(REMOVE_RECURSE "${work}/scratch")
+
+    # The wrapper library hands its one source to the plug-in's format target: swap it.
+    get_target_property(sources ${wrapper} INTERFACE_SOURCES)
+    set(swapped)
+    set(found 0)
+    foreach(source IN LISTS sources)
+        if(source MATCHES "/juce_audio_plugin_client_${format}\\.(cpp|mm)$")
+            set(source "${work}/${name}")
+            math(EXPR found "${found} + 1")
+        endif()
+        list(APPEND swapped "${source}")
+    endforeach()
+    if(NOT found EQUAL 1)
+        message(WARNING "${unpatched}: its source is not where JUCE 7.0.5 puts it")
+        return()
+    endif()
+    set_property(TARGET ${wrapper} PROPERTY INTERFACE_SOURCES "${swapped}")
+    set_property(TARGET ${format_target} PROPERTY QUORVEL_WRAPPER_PATCHED ON)
+    message(STATUS "JUCE's ${format} wrapper: built with cmake/juce-patches/${name}.patch")
+endfunction()
