@@ -43,7 +43,9 @@ void setNormalised (QuorvelAudioProcessor& processor, const juce::String& id, fl
         parameter->setValueNotifyingHost (value);
 }
 
-// Settings that keep many grains and the feedback loop busy, and let everything decay.
+// Settings that let everything decay. Few grains: the feedback loop's filters and oversampler are
+// where decaying signals linger, so they must not be drowned by the cost of many grains reading
+// silence (without flushing denormals to zero these blocks cost about twice a fresh instance's).
 std::unique_ptr<QuorvelAudioProcessor> makeInstance (std::uint32_t seed)
 {
     auto processor = std::make_unique<QuorvelAudioProcessor>();
@@ -52,7 +54,7 @@ std::unique_ptr<QuorvelAudioProcessor> makeInstance (std::uint32_t seed)
     setNormalised (*processor, "feedbackMode", 0.0f); // overwrite
     setNormalised (*processor, "regen", 0.0f);
     setNormalised (*processor, "drive", 1.0f);
-    setNormalised (*processor, "density", 0.7f);
+    setNormalised (*processor, "density", 0.0f);
     setNormalised (*processor, "blend", 1.0f);
 
     juce::AudioProcessor::BusesLayout stereo;
@@ -142,9 +144,11 @@ Result run (std::uint32_t seed, bool plantSlowdown)
     struct Stage
     {
         const char* name;
-        double silenceBefore;
+        double silenceBefore; // more silence before this stage
     };
-    const Stage stages[] { { "just after the loud passage", 0.0 }, { "after the loud passage decayed", decaySeconds } };
+    const Stage stages[] { { "just after the loud passage", 0.0 },
+                           { "a second after the loud passage", 1.0 },
+                           { "after the loud passage decayed", decaySeconds - 1.0 } };
 
     for (const auto& stage : stages)
     {
