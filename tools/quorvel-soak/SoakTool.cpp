@@ -33,7 +33,8 @@ public:
             return;
         }
 
-        folder = juce::File::createTempFile ("quorvel-soak");
+        // A name of its own, so soaks running side by side never share or remove each other's folder.
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quorvel-soak-" + juce::Uuid().toString());
         folder.createDirectory();
         ownFolder = true;
         setenv (presetDirVariable, folder.getFullPathName().toRawUTF8(), 1);
