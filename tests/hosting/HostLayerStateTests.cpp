@@ -1,5 +1,6 @@
 #include "HostedPlugin.h"
 #include "ParameterSettings.h"
+#include "ProcessorStates.h"
 #include "support/RenderBuffer.h"
 
 #include "plugin/PluginProcessor.h"
@@ -38,25 +39,12 @@ constexpr bool isGuarded (Kind kind)
     return false;
 }
 
-juce::MemoryBlock processorStateWith (const std::function<void (QuorvelAudioProcessor&)>& configure)
-{
-    QuorvelAudioProcessor processor;
-    configure (processor);
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
-}
-
-void set (QuorvelAudioProcessor& p, const char* id, const char* value)
-{
-    const auto error = ParameterSettings::apply (p, id, value);
-    ASSERT_TRUE (error.isEmpty()) << error;
-}
+using ProcessorStates::set;
 
 // What the plug-in holds before each damaged state: nothing at its default.
 const juce::MemoryBlock& heldState()
 {
-    static const auto state = processorStateWith ([] (QuorvelAudioProcessor& p) {
+    static const auto state = ProcessorStates::with ([] (QuorvelAudioProcessor& p) {
         set (p, "regen", "0.8");
         set (p, "size", "500");
         set (p, "contentionMode", "fold");
@@ -68,7 +56,7 @@ const juce::MemoryBlock& heldState()
 // What the damaged states are made from: any of it getting through shows as a change.
 const juce::MemoryBlock& otherState()
 {
-    static const auto state = processorStateWith ([] (QuorvelAudioProcessor& p) {
+    static const auto state = ProcessorStates::with ([] (QuorvelAudioProcessor& p) {
         set (p, "regen", "0.2");
         set (p, "size", "120");
         set (p, "contentionMode", "saturate");

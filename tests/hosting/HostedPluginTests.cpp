@@ -1,5 +1,6 @@
 #include "HostedPlugin.h"
 #include "ParameterSettings.h"
+#include "ProcessorStates.h"
 #include "support/RenderBuffer.h"
 
 #include "editor/SettingsPage.h"
@@ -20,20 +21,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int settledSamples = 2400; // 50 ms: past the 20 ms parameter ramps after prepare
 
-juce::MemoryBlock processorStateWith (const std::function<void (QuorvelAudioProcessor&)>& configure)
-{
-    QuorvelAudioProcessor processor;
-    configure (processor);
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
-}
-
-void set (QuorvelAudioProcessor& p, const char* id, const char* value)
-{
-    const auto error = ParameterSettings::apply (p, id, value);
-    ASSERT_TRUE (error.isEmpty()) << error;
-}
+using ProcessorStates::set;
 
 juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& processor, const juce::String& name)
 {
@@ -116,7 +104,7 @@ TEST_P (HostedPluginTest, reports_the_name_quorvel_and_the_45_parameters_of_the_
 
 TEST_P (HostedPluginTest, a_state_blob_survives_the_round_trip_through_the_host_into_a_new_instance)
 {
-    const auto original = processorStateWith ([] (QuorvelAudioProcessor& p) {
+    const auto original = ProcessorStates::with ([] (QuorvelAudioProcessor& p) {
         set (p, "regen", "0.8");
         set (p, "contentionMode", "fold");
         set (p, "size", "500");
@@ -152,7 +140,7 @@ TEST_P (HostedPluginTest, a_state_blob_survives_the_round_trip_through_the_host_
 
 TEST_P (HostedPluginTest, a_garbage_state_blob_leaves_the_hosted_plugin_as_it_was)
 {
-    const auto good = processorStateWith ([] (QuorvelAudioProcessor& p) { set (p, "regen", "0.8"); });
+    const auto good = ProcessorStates::with ([] (QuorvelAudioProcessor& p) { set (p, "regen", "0.8"); });
     ASSERT_TRUE (HostedPlugin::setProcessorState (GetParam(), plugin(), good));
 
     juce::MemoryBlock noise, badText;
@@ -186,7 +174,7 @@ TEST_P (HostedPluginTest, renders_like_the_processor_run_directly_where_chance_p
 
     for (const auto& c : cases)
     {
-        const auto state = processorStateWith ([&c] (QuorvelAudioProcessor& p) {
+        const auto state = ProcessorStates::with ([&c] (QuorvelAudioProcessor& p) {
             for (const auto& [id, value] : c.settings)
                 set (p, id, value);
         });

@@ -1,5 +1,6 @@
 #include "HostedPlugin.h"
 #include "ParameterSettings.h"
+#include "ProcessorStates.h"
 #include "support/RenderBuffer.h"
 
 #include "plugin/PluginProcessor.h"
@@ -54,15 +55,6 @@ std::string whereTheyDiffer (const juce::String& a, const juce::String& b)
     const auto from = std::max (0, i - 40);
     return "at " + std::to_string (i) + ":\n  " + a.substring (from, i + 80).toStdString() + "\n  "
          + b.substring (from, i + 80).toStdString();
-}
-
-juce::MemoryBlock processorStateWith (const std::function<void (QuorvelAudioProcessor&)>& configure)
-{
-    QuorvelAudioProcessor processor;
-    configure (processor);
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
 }
 
 class SaveLoadSaveHosted : public ::testing::TestWithParam<Kind>
@@ -134,7 +126,7 @@ TEST_P (SaveLoadSaveHosted, values_the_host_sets_come_back_as_the_same_bytes)
 
 TEST_P (SaveLoadSaveHosted, a_state_with_slots_steps_and_unsettled_values_comes_back_as_the_same_bytes)
 {
-    const auto processorState = processorStateWith ([] (QuorvelAudioProcessor& p) {
+    const auto processorState = ProcessorStates::with ([] (QuorvelAudioProcessor& p) {
         juce::Random random (41);
         for (auto* param : p.getParameters())
             param->setValueNotifyingHost (random.nextFloat());
@@ -163,7 +155,7 @@ TEST (SaveLoadSaveBothFormats, the_lv2_loaded_after_the_vst3_in_one_process_keep
     if (! HostedPlugin::isBuilt (Kind::vst3) || ! HostedPlugin::isBuilt (Kind::lv2))
         GTEST_SKIP() << "this build does not make both formats";
 
-    const auto processorState = processorStateWith ([] (QuorvelAudioProcessor& p) {
+    const auto processorState = ProcessorStates::with ([] (QuorvelAudioProcessor& p) {
         p.apvts.getParameter ("regen")->setValueNotifyingHost (0.8f);
         p.apvts.state.getOrCreateChildWithName ("RANDOMSTEPS", nullptr).setProperty ("lfo2step5", 0.5, nullptr);
     });
