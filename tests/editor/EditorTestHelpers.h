@@ -1,14 +1,10 @@
 #pragma once
 
+#include "MessageQueueStep.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-
-namespace juce
-{
-// JUCE's own message-queue step (defined in juce_events, Linux and Windows), not in its headers.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace EditorTest
 {

@@ -94,23 +94,6 @@ void expectSame (const Snapshot& before, const Snapshot& after)
     EXPECT_EQ (after.values, before.values);
 }
 
-// Replaces the state string inside the hosted LV2 state (a Turtle document) and restores it.
-bool setLv2StateString (juce::AudioPluginInstance& instance, const juce::String& stateString)
-{
-    juce::MemoryBlock hosted;
-    instance.getStateInformation (hosted);
-    const auto text = hosted.toString();
-    const auto property = text.indexOf ("StateString>");
-    const auto open = property < 0 ? -1 : text.indexOfChar (property, '"');
-    const auto close = open < 0 ? -1 : text.indexOfChar (open + 1, '"');
-    if (close < 0)
-        return false;
-
-    const auto replaced = text.substring (0, open + 1) + stateString + text.substring (close);
-    instance.setStateInformation (replaced.toRawUTF8(), (int) replaced.getNumBytesAsUTF8());
-    return true;
-}
-
 juce::MemoryBlock randomBytes (int seed, int size)
 {
     juce::Random random (seed);
@@ -391,7 +374,7 @@ TEST_F (Lv2HostLayerStateTest, the_state_string_is_a_byte_count_and_base64_and_l
     const auto text = otherState().toBase64Encoding();
     EXPECT_EQ (byteCount (text), (juce::int64) otherState().getSize());
 
-    ASSERT_TRUE (setLv2StateString (plugin(), text));
+    ASSERT_TRUE (HostedPlugin::setLv2StateString (plugin(), text));
     expectRegen (Kind::lv2, 0.2f);
 }
 
@@ -408,7 +391,7 @@ TEST_P (Lv2HostLayerStateTest, a_damaged_state_string_is_ignored)
 
     const auto before = snapshotOf (Kind::lv2, plugin());
     auto placed = false;
-    EXPECT_NO_THROW (placed = setLv2StateString (plugin(), damaged));
+    EXPECT_NO_THROW (placed = HostedPlugin::setLv2StateString (plugin(), damaged));
     ASSERT_TRUE (placed);
     expectSame (before, snapshotOf (Kind::lv2, plugin()));
 }

@@ -107,7 +107,14 @@ bool setProcessorState (Kind kind, juce::AudioPluginInstance& instance, const ju
         return true;
     }
 
+    return setLv2StateString (instance, processorState.toBase64Encoding());
+}
+
+bool setLv2StateString (juce::AudioPluginInstance& instance, const juce::String& stateString)
+{
     // A Turtle document whose ...StateString property holds JUCE's base64 of the processor state.
+    juce::MemoryBlock hostedState;
+    instance.getStateInformation (hostedState);
     const auto text = hostedState.toString();
     const auto property = text.indexOf ("StateString>");
     const auto open = property < 0 ? -1 : text.indexOfChar (property, '"');
@@ -115,7 +122,7 @@ bool setProcessorState (Kind kind, juce::AudioPluginInstance& instance, const ju
     if (close < 0)
         return false;
 
-    const auto replaced = text.substring (0, open + 1) + processorState.toBase64Encoding() + text.substring (close);
+    const auto replaced = text.substring (0, open + 1) + stateString + text.substring (close);
     instance.setStateInformation (replaced.toRawUTF8(), (int) replaced.getNumBytesAsUTF8());
     return true;
 }

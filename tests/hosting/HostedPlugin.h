@@ -43,6 +43,10 @@ Loaded load (Kind, double sampleRate, int blockSize);
 // hosted state has no place for it.
 bool setProcessorState (Kind, juce::AudioPluginInstance&, const juce::MemoryBlock& processorState);
 
+// Replaces the state string inside the hosted LV2's state (JUCE's "<count>.<base64>" text) and
+// restores it. False when the hosted state has no such string.
+bool setLv2StateString (juce::AudioPluginInstance&, const juce::String& stateString);
+
 // The processor's own state blob inside a hosted plug-in's state; empty when there is none.
 juce::MemoryBlock processorStateOf (Kind, const juce::MemoryBlock& hostedState);
 

@@ -22,13 +22,7 @@
 #include <string>
 #include <vector>
 
-#if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
-namespace juce
-{
-// JUCE's own message-queue step (Linux and Windows), not in its headers.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-#endif
+#include "MessageQueueStep.h"
 
 namespace
 {

@@ -1,0 +1,13 @@
+#pragma once
+
+// JUCE's own message-queue step (defined in juce_events, Linux and Windows), not in its headers.
+// Tools and tests that run no message loop of their own deliver posted messages with it.
+
+#include <juce_events/juce_events.h>
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+#endif
