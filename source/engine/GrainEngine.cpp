@@ -193,7 +193,7 @@ static int countUpTo (double bound, int limit) noexcept
     return bound < 0.0 ? 0 : (bound >= (double) limit ? limit : (int) bound);
 }
 
-int GrainEngine::blockLength (int wanted) const noexcept
+int GrainEngine::blockLength (int wanted) noexcept
 {
     const int memoryLength = memory.getLength();
     if (wanted < 2 || memoryLength < minimumBlockMemory)
@@ -223,7 +223,8 @@ int GrainEngine::blockLength (int wanted) const noexcept
         const double p = voices.position[g];
         const double s = voices.step[g];
         const double speed = std::abs (s);
-        const int r = std::min (n, remainingSamples (g));
+        stretchRemaining[g] = remainingSamples (g);
+        const int r = std::min (n, stretchRemaining[g]);
         const double last = p + (double) (r - 1) * s;
 
         if (speed * (double) r > 0.25 * length)
@@ -262,7 +263,7 @@ void GrainEngine::renderBlock (int numSamples, float* sumL, float* sumR) noexcep
     for (int i = 0; i < voices.count; ++i)
     {
         const auto g = (size_t) i;
-        const int remaining = remainingSamples (g);
+        const int remaining = stretchRemaining[g];
         const int r = std::min (numSamples, remaining);
         const double p = voices.position[g];
         const double floorP = std::floor (p);

@@ -59,7 +59,8 @@ public:
     // samples, at most wanted, can be rendered together. No grain is due after the first sample
     // and every grain reads only cells recorded before the stretch; 1 when that cannot be had,
     // and the sample is then rendered with render().
-    int blockLength (int wanted) const noexcept;
+    // Also notes each grain's remaining samples for the renderBlock that follows.
+    int blockLength (int wanted) noexcept;
 
     // Renders numSamples (a blockLength of at least 2) grain by grain into sumL and sumR
     // (overwritten), runs the scheduling of the samples after the first, in which no grain is
@@ -83,15 +84,11 @@ public:
     void setScalarRendering (bool scalarOnly) noexcept
     {
         vectorised = ! scalarOnly && GrainRender::avx2Available();
-        renderRun = scalarOnly ? &scalarRun : GrainKernels::best();
+        renderRun = scalarOnly ? GrainKernels::available().back().render : GrainKernels::best();
     }
-
-    // Renders stretches with the given kernel (tests compare every kernel the processor has).
-    void setRunKernel (GrainKernels::RenderRun kernel) noexcept { renderRun = kernel; }
     bool isVectorised() const noexcept { return vectorised; }
 
 private:
-    static void scalarRun (const GrainRun& run, float* left, float* right) { GrainKernels::renderScalar (run, left, right); }
     int remainingSamples (size_t grain) const noexcept;
     void retireFinished() noexcept;
     void startGrain (const GrainSettings& settings, int processedChannels) noexcept;
@@ -104,4 +101,5 @@ private:
     const float* window; // HannWindow::pairs()
     bool vectorised;
     GrainKernels::RenderRun renderRun;
+    std::array<int, GrainVoices::capacity> stretchRemaining {}; // set by blockLength, read by renderBlock
 };
