@@ -1,3 +1,4 @@
+#include "CommandLineJuce.h"
 #include "RenderTool.h"
 
 #include <juce_events/juce_events.h>
@@ -36,7 +37,7 @@ int main (int argc, char* argv[])
 
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+        args.add (CommandLineJuce::fromUtf8 (argv[i]));
 
     StandardStream out (stdout), err (stderr);
     return RenderTool::run (args, juce::File::getCurrentWorkingDirectory(), out, err, isatty (STDERR_FILENO) != 0);
