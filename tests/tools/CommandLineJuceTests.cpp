@@ -18,10 +18,14 @@ TEST (CommandLineJuce, malformed_utf8_in_an_argument_becomes_replacement_charact
     } cases[] = {
         { "plain text", "regen=0.8", "regen=0.8" },
         { "two, three and four byte letters", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5" },
-        { "a stray continuation byte", "regen:1\xba" "0.8", "regen:1" + replacement + "0.8" },
+        { "a stray continuation byte", "regen:1\xba"
+                                       "0.8",
+          "regen:1" + replacement + "0.8" },
         { "bytes that never start a letter", "\xff\xfe", replacement + replacement },
         { "a cut-off sequence at the end", "a\xe2\x82", "a" + replacement + replacement },
-        { "a lead byte followed by ASCII", "\xc3" "a", replacement + "a" },
+        { "a lead byte followed by ASCII", "\xc3"
+                                           "a",
+          replacement + "a" },
         { "an overlong slash", "\xc0\xaf", replacement + replacement },
         { "an overlong three-byte form", "\xe0\x80\xaf", replacement + replacement + replacement },
         { "a surrogate", "\xed\xa0\x80", replacement + replacement + replacement },
