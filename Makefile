@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps configure build test demo bench install-plugins test-asan test-tsan soak soak-asan soak-tsan format format-check clean
+.PHONY: all deps configure build test demo bench install-plugins test-asan test-tsan soak soak-asan soak-tsan fuzz-build fuzz fuzz-ci fuzz-seeds format format-check clean
 
 all: build
 
@@ -33,16 +33,40 @@ bench: configure
 # Findings stop the run, except the few in JUCE's own code listed in tests/sanitizers.
 test-asan: export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/tests/sanitizers/ubsan.supp
 test-asan: export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/sanitizers/lsan.supp
+# Built with clang so the same tree, with coverage added, also holds the fuzz targets (fuzz/).
+ASAN_CMAKE_FLAGS = -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_ASAN=ON -DQUORVEL_FUZZ=ON -DQUORVEL_BUILD_BENCHMARKS=OFF
 test-asan:
-	$(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=RelWithDebInfo CMAKE_FLAGS="-DQUORVEL_ASAN=ON -DQUORVEL_BUILD_BENCHMARKS=OFF"
+	$(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=RelWithDebInfo CMAKE_FLAGS="$(ASAN_CMAKE_FLAGS)"
+
+# Coverage-guided fuzzing in the sanitizer tree (README: Fuzzing): each target
+# runs FUZZ_SECONDS, FUZZ_JOBS at a time; crashes land in fuzz/crashes/<target>/.
+FUZZ_SECONDS ?= 600
+FUZZ_JOBS ?= 2
+FUZZ_TARGETS ?= fuzz-state fuzz-preset fuzz-settings fuzz-render-args fuzz-snapshot-args
+
+fuzz-build:
+	$(MAKE) configure BUILD_DIR=build-asan BUILD_TYPE=RelWithDebInfo CMAKE_FLAGS="$(ASAN_CMAKE_FLAGS)"
+	cmake --build build-asan -j $(JOBS) --target $(FUZZ_TARGETS)
+
+fuzz: fuzz-build
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) ./fuzz/run.sh build-asan $(FUZZ_TARGETS)
+
+fuzz-ci:
+	$(MAKE) fuzz FUZZ_SECONDS=30
+
+# Rewrites the committed seed corpora from the real code.
+fuzz-seeds: fuzz-build
+	cmake --build build-asan -j $(JOBS) --target quorvel-fuzz-seeds
+	build-asan/fuzz/quorvel-fuzz-seeds fuzz/corpus
 
 test-tsan:
 	$(MAKE) test BUILD_DIR=build-tsan BUILD_TYPE=RelWithDebInfo CMAKE_FLAGS="-DQUORVEL_TSAN=ON -DQUORVEL_BUILD_BENCHMARKS=OFF"
 
-# The soak tool under hostile host behaviour: 10 minutes in the Release build; the sanitizer
-# builds run slower, so they soak for less. SOAK_FLAGS passes more options (--seed N, --quiet).
+# The soak tool under hostile host behaviour: 10 minutes in the Release build and under
+# AddressSanitizer; ThreadSanitizer runs far slower, so it soaks for less. SOAK_FLAGS passes
+# more options (--seed N, --quiet).
 SOAK_SECONDS ?= 600
-SOAK_SANITIZER_SECONDS ?= 120
+SOAK_TSAN_SECONDS ?= 180
 SOAK_FLAGS ?=
 
 soak: configure
@@ -52,11 +76,11 @@ soak: configure
 soak-asan: export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/tests/sanitizers/ubsan.supp
 soak-asan: export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/sanitizers/lsan.supp
 soak-asan:
-	$(MAKE) soak BUILD_DIR=build-asan BUILD_TYPE=RelWithDebInfo SOAK_SECONDS=$(SOAK_SANITIZER_SECONDS) CMAKE_FLAGS="-DQUORVEL_ASAN=ON -DQUORVEL_BUILD_BENCHMARKS=OFF"
+	$(MAKE) soak BUILD_DIR=build-asan BUILD_TYPE=RelWithDebInfo CMAKE_FLAGS="$(ASAN_CMAKE_FLAGS)"
 
 soak-tsan: export TSAN_OPTIONS = halt_on_error=1
 soak-tsan:
-	$(MAKE) soak BUILD_DIR=build-tsan BUILD_TYPE=RelWithDebInfo SOAK_SECONDS=$(SOAK_SANITIZER_SECONDS) CMAKE_FLAGS="-DQUORVEL_TSAN=ON -DQUORVEL_BUILD_BENCHMARKS=OFF"
+	$(MAKE) soak BUILD_DIR=build-tsan BUILD_TYPE=RelWithDebInfo SOAK_SECONDS=$(SOAK_TSAN_SECONDS) CMAKE_FLAGS="-DQUORVEL_TSAN=ON -DQUORVEL_BUILD_BENCHMARKS=OFF"
 
 # Layout from .clang-format over the tracked sources; format-check changes nothing.
 format:

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Formats the tracked C++ files under source/, tools/, tests/ and benchmarks/ with .clang-format.
+# Formats the tracked C++ files under source/, tools/, tests/, benchmarks/ and fuzz/ with .clang-format.
 #   scripts/format.sh           rewrites the files that differ, and names them
 #   scripts/format.sh --check   changes nothing; names the files that differ and fails if any do
 # Files come from git, so build folders and untracked files are never touched.
@@ -48,7 +48,7 @@ while IFS= read -r -d '' f; do
   [ -f "$f" ] && files+=("$f")
 done < <(git ls-files -z -- \
   'source/*.cpp' 'source/*.h' 'tools/*.cpp' 'tools/*.h' \
-  'tests/*.cpp' 'tests/*.h' 'benchmarks/*.cpp' 'benchmarks/*.h')
+  'tests/*.cpp' 'tests/*.h' 'benchmarks/*.cpp' 'benchmarks/*.h' 'fuzz/*.cpp' 'fuzz/*.h')
 
 # One clang-format run over a copy of the files, then one comparison: far quicker than a
 # process per file. The copy carries .clang-format, so it formats exactly as the tree would.

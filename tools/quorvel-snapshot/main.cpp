@@ -9,9 +9,8 @@
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
-#include "CommandLineJuce.h"
 #include "ParameterSettings.h"
-#include "RenderArguments.h"
+#include "SnapshotArguments.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,21 +25,6 @@
 
 namespace
 {
-constexpr int minScale = 50;
-constexpr int maxScale = 300;
-
-struct Arguments
-{
-    juce::String page;
-    juce::File presets;
-    juce::File output;
-    int scale = 100;
-    std::vector<RenderArguments::Setting> settings;
-    std::vector<RenderArguments::Modulation> modulations;
-    juce::String popup; // a parameter whose assignment popup is shown; fx page only
-    int lfo = 0;        // the modulation page's tab, 1..4; 0 leaves it as it opens
-};
-
 // Enough blocks for every LFO to publish a phase and the smoothers to settle.
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
@@ -49,104 +33,8 @@ constexpr int blocksBeforeRendering = 8;
 // Long enough for the pages' 33 ms and 100 ms polls to run at least once.
 constexpr double messageLoopMs = 250.0;
 
-// The options, each checking its value and storing it in args.
-CommandLine makeCommandLine (Arguments& args)
-{
-    using CommandLineJuce::handler;
-    CommandLine commandLine ("quorvel-snapshot");
-    commandLine.messages.unknown = "unknown argument \"{}\"";
-    commandLine.messages.missingValue = "{} needs a value";
-    commandLine.messages.unexpectedValue = "{} takes no value";
-    commandLine.messages.required = "{} is required";
-
-    commandLine.value ("--page", "fx|modulation|presets|settings", {}, handler ([&args] (const juce::String& value) {
-                           if (! juce::StringArray { "fx", "modulation", "presets", "settings" }.contains (value))
-                               return "--page must be fx, modulation, presets or settings, not \"" + value + "\"";
-                           args.page = value;
-                           return juce::String();
-                       }))
-        .require();
-
-    commandLine.value ("--presets", "DIR", {}, handler ([&args] (const juce::String& value) {
-                           if (value.isEmpty())
-                               return juce::String ("--presets needs a folder");
-                           args.presets = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-                           return juce::String();
-                       }))
-        .require();
-
-    commandLine.value ("--output", "FILE.png", {}, handler ([&args] (const juce::String& value) {
-                           if (value.isEmpty())
-                               return juce::String ("--output needs a file name");
-                           args.output = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-                           return juce::String();
-                       }))
-        .require();
-
-    commandLine.value ("--scale", "50..300", {}, handler ([&args] (const juce::String& value) {
-                           if (! value.containsOnly ("0123456789") || value.isEmpty() || value.length() > 3
-                               || value.getIntValue() < minScale || value.getIntValue() > maxScale)
-                               return "--scale must be a whole percentage from 50 to 300, not \"" + value + "\"";
-                           args.scale = value.getIntValue();
-                           return juce::String();
-                       }));
-
-    commandLine.value ("--set", "ID=VALUE", {}, handler ([&args] (const juce::String& value) {
-                           const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
-                           const auto text = value.fromFirstOccurrenceOf ("=", false, false).trim();
-                           if (! value.contains ("=") || id.isEmpty() || text.isEmpty())
-                               return "--set needs ID=VALUE, e.g. regen=0.8, not \"" + value + "\"";
-                           args.settings.push_back ({ id, text });
-                           return juce::String();
-                       }))
-        .each();
-
-    commandLine.value ("--mod", "ID:LFO[:DEPTH[:DIR]]", {}, handler ([&args] (const juce::String& value) {
-                           juce::String error;
-                           const auto modulation = RenderArguments::parseModulation (value, error);
-                           if (! modulation)
-                               return error;
-                           if (! ParameterSettings::modulatableIDs().contains (modulation->parameterID))
-                               return "--mod: \"" + modulation->parameterID + "\" cannot be modulated (one of " + ParameterSettings::modulatableIDs().joinIntoString (", ") + ")";
-                           args.modulations.push_back (*modulation);
-                           return juce::String();
-                       }))
-        .each();
-
-    commandLine.value ("--popup", "ID", {}, handler ([&args] (const juce::String& value) {
-                           if (! ParameterSettings::modulatableIDs().contains (value))
-                               return "--popup needs a parameter that can be modulated (one of " + ParameterSettings::modulatableIDs().joinIntoString (", ") + "), not \"" + value + "\"";
-                           args.popup = value;
-                           return juce::String();
-                       }));
-
-    commandLine.value ("--lfo", "1..4", {}, handler ([&args] (const juce::String& value) {
-                           if (value.length() != 1 || ! value.containsOnly ("1234"))
-                               return "--lfo must be 1, 2, 3 or 4, not \"" + value + "\"";
-                           args.lfo = value.getIntValue();
-                           return juce::String();
-                       }));
-
-    return commandLine;
-}
-
-// What no single option can check; an error message, empty when the arguments are usable.
-juce::String checkTogether (const Arguments& args)
-{
-    if (args.presets.existsAsFile())
-        return "--presets names a file, not a folder";
-    if (args.output.isDirectory())
-        return "--output names a folder";
-    if (args.popup.isNotEmpty() && args.page != "fx")
-        return "--popup needs --page fx";
-    if (args.lfo != 0 && args.page != "modulation")
-        return "--lfo needs --page modulation";
-
-    return {};
-}
-
 // Sets the parameters and slots asked for; returns one line on the first that cannot be set.
-juce::String applySettings (QuorvelAudioProcessor& processor, const Arguments& args)
+juce::String applySettings (QuorvelAudioProcessor& processor, const SnapshotArguments::Arguments& args)
 {
     for (const auto& setting : args.settings)
     {
@@ -232,7 +120,7 @@ bool openPopup (FXPage& page, const juce::String& paramId)
     return true;
 }
 
-int run (const Arguments& args)
+int run (const SnapshotArguments::Arguments& args)
 {
     if (! args.presets.createDirectory())
     {
@@ -300,23 +188,20 @@ int run (const Arguments& args)
 
 int main (int argc, char** argv)
 {
-    Arguments args;
-    const auto commandLine = makeCommandLine (args);
-    const auto usage = commandLine.usageLine();
-
-    const auto parsed = commandLine.parse (std::vector<std::string> (argv + 1, argv + argc));
+    const auto parsed = SnapshotArguments::parse (std::vector<std::string> (argv + 1, argv + argc),
+                                                  juce::File::getCurrentWorkingDirectory());
     if (parsed.ok() && parsed.help)
     {
-        std::cout << usage << "\n";
+        std::cout << SnapshotArguments::usage() << "\n";
         return 0;
     }
 
-    if (const auto error = parsed.ok() ? checkTogether (args) : CommandLineJuce::fromUtf8 (parsed.error); error.isNotEmpty())
+    if (! parsed.ok())
     {
-        std::cerr << "quorvel-snapshot: " << error << " (" << usage << ")\n";
+        std::cerr << "quorvel-snapshot: " << parsed.error << " (" << SnapshotArguments::usage() << ")\n";
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI juceRuntime;
-    return run (args);
+    return run (parsed.arguments);
 }
