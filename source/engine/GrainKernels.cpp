@@ -230,7 +230,9 @@ HWY_INLINE void renderAnyStep (const GrainRun& run, float* left, float* right)
     }
 }
 
-void Render (const GrainRun& run, float* left, float* right)
+// Entry points are static: only this file's dispatch table takes their addresses, and the
+// baseline target's copies go unused.
+[[maybe_unused]] static void Render (const GrainRun& run, float* left, float* right)
 {
     if (detail::isUnitStep (run.step))
         renderUnitStep (run, left, right);

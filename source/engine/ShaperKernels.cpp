@@ -50,7 +50,9 @@ HWY_INLINE hn::Vec<D> fir (D d, const float* in, int k)
     return hn::Add (hn::Add (partial[0], partial[2]), hn::Add (partial[1], partial[3]));
 }
 
-void Interpolate (const float* in, int n, float* direct, float* interpolated)
+// Entry points are static: only this file's dispatch table takes their addresses, and the
+// baseline target's copies go unused.
+[[maybe_unused]] static void Interpolate (const float* in, int n, float* direct, float* interpolated)
 {
     const hn::ScalableTag<float> d;
     const int lanes = (int) hn::Lanes (d);
@@ -61,7 +63,7 @@ void Interpolate (const float* in, int n, float* direct, float* interpolated)
     }
 }
 
-void Decimate (const float* even, const float* odd, int n, float* out)
+[[maybe_unused]] static void Decimate (const float* even, const float* odd, int n, float* out)
 {
     const hn::ScalableTag<float> d;
     const int lanes = (int) hn::Lanes (d);
@@ -69,7 +71,7 @@ void Decimate (const float* even, const float* odd, int n, float* out)
         hn::StoreU (hn::Add (fir (d, even, k), hn::Mul (hn::Set (d, 0.5f), hn::LoadU (d, odd + k - 8))), d, out + k);
 }
 
-void Limit (const float* x, const float* gain, const float* norm, float* out, int n)
+[[maybe_unused]] static void Limit (const float* x, const float* gain, const float* norm, float* out, int n)
 {
     const hn::ScalableTag<float> d;
     const int lanes = (int) hn::Lanes (d);
@@ -82,7 +84,7 @@ void Limit (const float* x, const float* gain, const float* norm, float* out, in
 }
 
 // fastTanh lane by lane: the series near zero, one exp elsewhere.
-void Saturate (const float* x, const float* gain, const float* norm, float* out, int n)
+[[maybe_unused]] static void Saturate (const float* x, const float* gain, const float* norm, float* out, int n)
 {
     const hn::ScalableTag<float> d;
     const int lanes = (int) hn::Lanes (d);
@@ -105,7 +107,7 @@ void Saturate (const float* x, const float* gain, const float* norm, float* out,
 
 // A pass that starts within [-1, 1] changes nothing, so running on while any lane is outside
 // gives each lane exactly the scalar loop's result.
-void Fold (const float* x, const float* gain, const float* norm, float* out, int n)
+[[maybe_unused]] static void Fold (const float* x, const float* gain, const float* norm, float* out, int n)
 {
     const hn::ScalableTag<float> d;
     const int lanes = (int) hn::Lanes (d);
