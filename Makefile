@@ -31,8 +31,13 @@ bench: configure
 	$(BUILD_DIR)/benchmarks/QuorvelBenchmarks
 
 # Findings stop the run, except the few in JUCE's own code listed in tests/sanitizers.
-test-asan: export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/tests/sanitizers/ubsan.supp
-test-asan: export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/sanitizers/lsan.supp
+# use_tls=0: clang 14's leak checker crashes at exit walking the dynamic TLS of a plug-in module
+# already unloaded (JUCE's VST3 wrapper has thread_locals). Without TLS as roots it can only
+# report more, never fewer, leaks.
+ASAN_UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/tests/sanitizers/ubsan.supp
+ASAN_LSAN_OPTIONS = suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:use_tls=0
+test-asan: export UBSAN_OPTIONS = $(ASAN_UBSAN_OPTIONS)
+test-asan: export LSAN_OPTIONS = $(ASAN_LSAN_OPTIONS)
 # Built with clang so the same tree, with coverage added, also holds the fuzz targets (fuzz/).
 ASAN_CMAKE_FLAGS = -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_ASAN=ON -DQUORVEL_FUZZ=ON -DQUORVEL_BUILD_BENCHMARKS=OFF
 test-asan:
@@ -73,8 +78,8 @@ soak: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target quorvel-soak
 	$(BUILD_DIR)/tools/quorvel-soak/quorvel-soak --seconds $(SOAK_SECONDS) $(SOAK_FLAGS)
 
-soak-asan: export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/tests/sanitizers/ubsan.supp
-soak-asan: export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/sanitizers/lsan.supp
+soak-asan: export UBSAN_OPTIONS = $(ASAN_UBSAN_OPTIONS)
+soak-asan: export LSAN_OPTIONS = $(ASAN_LSAN_OPTIONS)
 soak-asan:
 	$(MAKE) soak BUILD_DIR=build-asan BUILD_TYPE=RelWithDebInfo CMAKE_FLAGS="$(ASAN_CMAKE_FLAGS)"
 

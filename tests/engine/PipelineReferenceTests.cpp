@@ -341,7 +341,7 @@ TEST (PipelineReferenceModel, loop_model_has_the_documented_corners_and_curve_ga
         double corner; // Hz
         float gain;
     };
-    const Case cases[] {
+    const Case corners[] {
         { 0.0f, false, 18000.0, 1.0f },
         { 1.0e-6f, true, 20.0, 1.0f },
         { -0.85f, false, 308.0, 1.0f },
@@ -351,7 +351,7 @@ TEST (PipelineReferenceModel, loop_model_has_the_documented_corners_and_curve_ga
         { -1.0f, false, 10.0, 0.0f },
         { 1.0f, true, 16000.0, 0.0f },
     };
-    for (const auto& c : cases)
+    for (const auto& c : corners)
     {
         SCOPED_TRACE (c.damp);
         FeedbackReference loop;

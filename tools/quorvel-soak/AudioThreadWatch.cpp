@@ -10,9 +10,15 @@
 #include <execinfo.h>
 #include <pthread.h>
 
+// gcc says so with a macro, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     #define QUORVEL_SOAK_SANITIZED 1
-#else
+#elif defined(__has_feature)
+    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+        #define QUORVEL_SOAK_SANITIZED 1
+    #endif
+#endif
+#ifndef QUORVEL_SOAK_SANITIZED
     #define QUORVEL_SOAK_SANITIZED 0
 #endif
 
@@ -217,16 +223,22 @@ void* operator new[] (std::size_t size, std::align_val_t alignment, const std::n
 
 void operator delete (void* p) noexcept { release (p, "operator delete"); }
 void operator delete[] (void* p) noexcept { release (p, "operator delete[]"); }
-void operator delete (void* p, std::size_t) noexcept { release (p, "operator delete"); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p, "operator delete[]"); }
 void operator delete (void* p, const std::nothrow_t&) noexcept { release (p, "operator delete"); }
 void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p, "operator delete[]"); }
 void operator delete (void* p, std::align_val_t) noexcept { release (p, "operator delete"); }
 void operator delete[] (void* p, std::align_val_t) noexcept { release (p, "operator delete[]"); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p, "operator delete"); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p, "operator delete[]"); }
 void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p, "operator delete"); }
 void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p, "operator delete[]"); }
+// Only compilers that emit sized deletes (gcc; clang with -fsized-deallocation) declare them.
+#ifdef __cpp_sized_deallocation
+void operator delete (void* p, std::size_t) noexcept
+{
+    release (p, "operator delete");
+}
+void operator delete[] (void* p, std::size_t) noexcept { release (p, "operator delete[]"); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p, "operator delete"); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p, "operator delete[]"); }
+#endif
 
 //============================================================================== malloc and its family
 #if ! QUORVEL_SOAK_SANITIZED
