@@ -31,11 +31,11 @@ bench: configure
 	$(BUILD_DIR)/benchmarks/QuorvelBenchmarks
 
 # Findings stop the run, except the few in JUCE's own code listed in tests/sanitizers.
-# use_tls=0: clang 14's leak checker crashes at exit walking the dynamic TLS of a plug-in module
-# already unloaded (JUCE's VST3 wrapper has thread_locals). Without TLS as roots it can only
-# report more, never fewer, leaks.
+# use_tls=0: clang 14's leak checker, on bookworm's glibc, crashes at exit walking the dynamic TLS
+# of a hosted VST3 (JUCE's wrapper has thread_locals). Without TLS as roots it can only report
+# more, never fewer, leaks. print_suppressions=0 keeps the tools' output to their own.
 ASAN_UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/tests/sanitizers/ubsan.supp
-ASAN_LSAN_OPTIONS = suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:use_tls=0
+ASAN_LSAN_OPTIONS = suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:use_tls=0:print_suppressions=0
 test-asan: export UBSAN_OPTIONS = $(ASAN_UBSAN_OPTIONS)
 test-asan: export LSAN_OPTIONS = $(ASAN_LSAN_OPTIONS)
 # Built with clang so the same tree, with coverage added, also holds the fuzz targets (fuzz/).
