@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorTestHelpers.h"
+#include "window/XWake.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -96,7 +97,7 @@ public:
     {
         for (int i = 0; i < maxWaits; ++i)
         {
-            EditorTest::dispatchPendingMessages();
+            settle();
             if (done())
                 return true;
             juce::dispatchNextMessageOnSystemQueue (false);
@@ -104,7 +105,13 @@ public:
         return done();
     }
 
-    void settle() { EditorTest::dispatchPendingMessages(); }
+    // Delivers what X has sent so far, then what that queued.
+    void settle()
+    {
+        if (auto* peerNow = alive != nullptr ? alive->getPeer() : nullptr)
+            wakeJuceX11 (peerNow->getNativeHandle());
+        EditorTest::dispatchPendingMessages();
+    }
 
     juce::Component& component;
     juce::int64 clock = 100000;
