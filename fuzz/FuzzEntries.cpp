@@ -5,20 +5,13 @@
 #include "presets/PresetManager.h"
 
 #include "CommandLineJuce.h"
+#include "MessageQueueStep.h"
 #include "RenderArguments.h"
 #include "SnapshotArguments.h"
 
 #include <cmath>
 #include <functional>
 #include <limits>
-
-#if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
-namespace juce
-{
-// JUCE's own message-queue step (Linux and Windows), not in its headers.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-#endif
 
 namespace FuzzEntries
 {
@@ -30,17 +23,6 @@ constexpr int blocksToPlay = 4;
 
 // The name the preset target's file is listed under.
 const char* const presetName = "Fuzz";
-
-// Nothing else runs the message loop here: without this, the messages every processor posts
-// would pile up over millions of inputs.
-void dispatchPendingMessages()
-{
-#if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
-    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-#endif
-}
 
 juce::File scratchFolder()
 {
@@ -91,10 +73,12 @@ std::string checkProcessor (QuorvelAudioProcessor& processor)
     return {};
 }
 
+// Nothing else runs the message loop here: without this, the messages every processor posts
+// would pile up over millions of inputs.
 std::string withMessagesDispatched (const std::function<std::string()>& body)
 {
     auto result = body();
-    dispatchPendingMessages();
+    MessageQueueStep::deliverPending (10000);
     return result;
 }
 } // namespace
@@ -216,9 +200,9 @@ std::string snapshotArguments (const std::uint8_t* data, std::size_t size)
 
     // What the snapshot tool relies on once the parser has accepted a command line.
     const auto& a = result.arguments;
-    if (! juce::StringArray { "fx", "modulation", "presets", "settings" }.contains (a.page))
+    if (! SnapshotArguments::pages.contains (a.page))
         return "accepted an unknown page";
-    if (a.scale < 50 || a.scale > 300 || a.lfo < 0 || a.lfo > 4)
+    if (a.scale < SnapshotArguments::minScale || a.scale > SnapshotArguments::maxScale || a.lfo < 0 || a.lfo > 4)
         return "accepted a value out of range";
     if (a.presets == juce::File() || a.output == juce::File())
         return "accepted without a folder or an output";

@@ -39,9 +39,9 @@ std::vector<std::pair<juce::String, juce::ValueTree>> sampleStates()
             ParameterSettings::apply (p, id, value);
         ParameterSettings::writeModulationSlot (p.apvts.state, "size", 1, 0.5f, 2);
         ParameterSettings::writeModulationSlot (p.apvts.state, "regen", 2, 1.0f, 1);
-        auto steps = p.apvts.state.getOrCreateChildWithName ("RANDOMSTEPS", nullptr);
-        for (int step = 0; step < 16; ++step)
-            steps.setProperty ("lfo2step" + juce::String (step), (double) step / 15.0, nullptr);
+        auto steps = p.apvts.state.getOrCreateChildWithName (ParamIDs::randomStepsTree, nullptr);
+        for (int step = 0; step < ParamIDs::numRandomSteps; ++step)
+            steps.setProperty (ParamIDs::lfoStep (2, step), (double) step / (double) (ParamIDs::numRandomSteps - 1), nullptr);
         states.emplace_back ("edited", p.apvts.copyState());
     }
     {

@@ -12,9 +12,7 @@ namespace EditorTest
 // the tests run no message loop of their own.
 inline void dispatchPendingMessages()
 {
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
+    MessageQueueStep::deliverPending (1000);
 }
 
 // A synthetic mouse event on component, as JUCE's peer would deliver it.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/EditorTestHelpers.h"
-#include "window/XWake.h"
+#include "window/TestDisplay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -7,9 +7,6 @@ namespace SnapshotArguments
 {
 namespace
 {
-constexpr int minScale = 50;
-constexpr int maxScale = 300;
-
 // The options, each checking its value and storing it in args.
 CommandLine makeCommandLine (Arguments& args, const juce::File& workingDirectory)
 {
@@ -21,7 +18,7 @@ CommandLine makeCommandLine (Arguments& args, const juce::File& workingDirectory
     commandLine.messages.required = "{} is required";
 
     commandLine.value ("--page", "fx|modulation|presets|settings", {}, handler ([&args] (const juce::String& value) {
-                           if (! juce::StringArray { "fx", "modulation", "presets", "settings" }.contains (value))
+                           if (! pages.contains (value))
                                return "--page must be fx, modulation, presets or settings, not \"" + value + "\"";
                            args.page = value;
                            return juce::String();

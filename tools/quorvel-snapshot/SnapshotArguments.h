@@ -10,6 +10,10 @@
 // Command line of quorvel-snapshot, parsed without touching the processor or the editor.
 namespace SnapshotArguments
 {
+inline const juce::StringArray pages { "fx", "modulation", "presets", "settings" };
+constexpr int minScale = 50; // percent
+constexpr int maxScale = 300;
+
 struct Arguments
 {
     juce::String page;

@@ -70,10 +70,7 @@ void runMessageLoopBriefly()
     const auto end = juce::Time::getMillisecondCounterHiRes() + messageLoopMs;
     while (juce::Time::getMillisecondCounterHiRes() < end)
     {
-        // Bounded, in case something keeps posting.
-        for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-        {
-        }
+        MessageQueueStep::deliverPending (1000);
         juce::Thread::sleep (5);
     }
 #endif
@@ -144,9 +141,9 @@ int run (const SnapshotArguments::Arguments& args)
 
     auto editor = std::make_unique<QuorvelAudioProcessorEditor> (processor.editorContext());
 
+    // In the order of SnapshotArguments::pages.
     juce::Component* pages[] = { &editor->fxPage, &editor->modulationPage, &editor->presetsPage, &editor->settingsPage };
-    const auto pageIndex = juce::StringArray { "fx", "modulation", "presets", "settings" }.indexOf (args.page);
-    editor->showPage (*pages[pageIndex]);
+    editor->showPage (*pages[SnapshotArguments::pages.indexOf (args.page)]);
     editor->setScale ((float) args.scale / 100.0f);
 
     if (args.lfo != 0)

@@ -134,10 +134,6 @@ void MessageThreadActivity::saveAndRestoreState()
 
 void MessageThreadActivity::dispatchMessages()
 {
-#if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
-    for (int i = 0; i < maxMessagesPerStep && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-#endif
+    MessageQueueStep::deliverPending (maxMessagesPerStep);
     juce::Thread::sleep (1 + random.nextInt (3));
 }
