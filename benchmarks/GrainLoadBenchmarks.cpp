@@ -4,6 +4,8 @@
 #include "RealTimeCounters.h"
 
 #include "engine/BlockPipeline.h"
+#include "plugin/EngineControls.h"
+#include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,10 +20,10 @@ constexpr double sourceSeconds = 8.0;
 constexpr float grainSeconds = 1.0f;
 
 // arg: grains alive on average. With one-second grains the density equals that number; spray 1
-// scatters their reads over the memory. Everything else stays at the pipeline's defaults.
+// scatters their reads over the memory. Everything else stays at the parameters' defaults.
 void grainLoad (benchmark::State& state)
 {
-    BlockParameters parameters;
+    BlockParameters parameters = blockParametersFrom (QuorvelAudioProcessor().apvts);
     parameters.sizeMs = grainSeconds * 1000.0f;
     parameters.density = (float) state.range (0) / grainSeconds;
     parameters.spray = 1.0f;

@@ -47,11 +47,11 @@ void BlockPipeline::prepare (double sampleRate, int channelsToPrepare)
     const int rampLength = (int) std::floor (smoothingSeconds * sampleRate);
     for (auto* smoother : { &smoothKeep, &smoothRegenScale, &smoothBlend, &smoothRegen, &smoothDamp, &smoothDrive,
                             &smoothLevelGain, &smoothSize, &smoothDensity, &smoothSpray, &smoothFall, &smoothReverse })
-    {
         smoother->setRampLength (rampLength);
-        smoother->setValue (smoother->getTarget());
-    }
 
+    // The grid starts again with the next sample.
+    samplesToControlPoint = 0;
+    pendingCount = 0;
     resetMemory();
 }
 
@@ -60,7 +60,7 @@ void BlockPipeline::resetMemory() noexcept
     grains.clear();
     feedbackLoop.reset();
     limiter.reset();
-    snapModeSmoothers = true;
+    snapSmoothers = true;
 }
 
 void BlockPipeline::handleResetRequests (bool stfuOn, bool silenceRequested) noexcept
@@ -72,8 +72,10 @@ void BlockPipeline::handleResetRequests (bool stfuOn, bool silenceRequested) noe
         resetMemory();
 }
 
-void BlockPipeline::setBlockTargets (const BlockParameters& p) noexcept
+void BlockPipeline::applyControls (const BlockParameters& p) noexcept
 {
+    active = p;
+
     setTargetIfFinite (smoothBlend, p.blend);
     setTargetIfFinite (smoothRegen, p.regen);
     setTargetIfFinite (smoothDamp, p.damp);
@@ -85,6 +87,63 @@ void BlockPipeline::setBlockTargets (const BlockParameters& p) noexcept
     setTargetIfFinite (smoothSpray, p.spray);
     setTargetIfFinite (smoothFall, p.fall);
     setTargetIfFinite (smoothReverse, p.reverse);
+    smoothKeep.setTarget (p.blendFeedback ? blendKeep : overwriteKeep);
+    smoothRegenScale.setTarget (p.blendFeedback ? blendRegenScale : overwriteRegenScale);
+
+    // After a prepare or a memory reset nothing is playing that a ramp would protect, and a
+    // ramp from stale values would be heard as a burst.
+    if (snapSmoothers)
+    {
+        for (auto* smoother : { &smoothKeep, &smoothRegenScale, &smoothBlend, &smoothRegen, &smoothDamp, &smoothDrive,
+                                &smoothLevelGain, &smoothSize, &smoothDensity, &smoothSpray, &smoothFall, &smoothReverse })
+            smoother->setValue (smoother->getTarget());
+        snapSmoothers = false;
+    }
+}
+
+// The controls of the grid point at offset: taken early by stretchEndForModes, or now.
+BlockParameters BlockPipeline::takeControls (ControlSource& source, int offset) noexcept
+{
+    if (pendingCount == 0)
+        return source.controlsAt (offset);
+
+    const auto p = pending[(size_t) pendingFirst];
+    pendingFirst = (pendingFirst + 1) % maxPending;
+    --pendingCount;
+    return p;
+}
+
+void BlockPipeline::takeControlsWithoutAudio (ControlSource& source, int numSamples) noexcept
+{
+    for (int offset = samplesToControlPoint; offset < numSamples; offset += controlInterval)
+        applyControls (takeControls (source, offset));
+
+    const int afterLast = (numSamples - samplesToControlPoint) % controlInterval;
+    samplesToControlPoint = numSamples < samplesToControlPoint ? samplesToControlPoint - numSamples
+                                                               : (afterLast == 0 ? 0 : controlInterval - afterLast);
+}
+
+// The feedback loop runs a stretch in one contention mode, so a stretch that would cross a grid
+// point where it changes ends there. Start is the stretch's first
+// sample, whose controls are in effect; grid points after it are taken early, in order.
+int BlockPipeline::stretchEndForModes (ControlSource& source, int start, int wanted) noexcept
+{
+    int offset = start + 1 + samplesToControlPoint;
+    for (int k = 0; offset < start + wanted; ++k, offset += controlInterval)
+    {
+        if (k >= pendingCount)
+        {
+            if (pendingCount == maxPending)
+                return offset - start;
+            pending[(size_t) ((pendingFirst + pendingCount) % maxPending)] = source.controlsAt (offset);
+            ++pendingCount;
+        }
+
+        const auto& next = pending[(size_t) ((pendingFirst + k) % maxPending)];
+        if (next.contention != active.contention)
+            return offset - start;
+    }
+    return wanted;
 }
 
 float BlockPipeline::compensationFor (float drive, ContentionMode mode, bool blendFeedback) noexcept
@@ -101,23 +160,25 @@ float BlockPipeline::compensationFor (float drive, ContentionMode mode, bool ble
 
 void BlockPipeline::process (const BlockParameters& parameters, float* const* channels, int numChannels, int numSamples) noexcept
 {
-    setBlockTargets (parameters);
+    struct Constant final : ControlSource
+    {
+        const BlockParameters& p;
+        explicit Constant (const BlockParameters& held) : p (held) {}
+        BlockParameters controlsAt (int) noexcept override { return p; }
+    } constant { parameters };
 
+    process (constant, channels, numChannels, numSamples);
+}
+
+void BlockPipeline::process (ControlSource& source, float* const* channels, int numChannels, int numSamples) noexcept
+{
     const int c = std::min (numChannels, preparedChannels);
     if (c <= 0 || ! grains.getMemory().hasStorage())
-        return;
-
-    smoothKeep.setTarget (parameters.blendFeedback ? blendKeep : overwriteKeep);
-    smoothRegenScale.setTarget (parameters.blendFeedback ? blendRegenScale : overwriteRegenScale);
-    if (snapModeSmoothers)
     {
-        smoothKeep.setValue (smoothKeep.getTarget());
-        smoothRegenScale.setValue (smoothRegenScale.getTarget());
-        snapModeSmoothers = false;
+        takeControlsWithoutAudio (source, std::max (0, numSamples));
+        return;
     }
 
-    const ContentionMode mode = parameters.contention;
-    const bool blendFeedback = parameters.blendFeedback;
     const bool stereo = c >= 2;
     float* left = channels[0];
     float* right = stereo ? channels[1] : nullptr;
@@ -128,7 +189,15 @@ void BlockPipeline::process (const BlockParameters& parameters, float* const* ch
         GrainSettings settings;
     };
 
-    auto nextControls = [&]() noexcept {
+    // Sample `at` of the block: the grid point's controls first when it is one.
+    auto nextControls = [&] (int at) noexcept {
+        if (samplesToControlPoint == 0)
+        {
+            applyControls (takeControls (source, at));
+            samplesToControlPoint = controlInterval;
+        }
+        --samplesToControlPoint;
+
         SampleControls s;
         s.blend = smoothBlend.getNext();
         s.damp = smoothDamp.getNext();
@@ -143,7 +212,7 @@ void BlockPipeline::process (const BlockParameters& parameters, float* const* ch
         s.settings.fall = smoothFall.getNext();
         s.settings.reverse = smoothReverse.getNext();
 
-        s.effectiveRegen = regen * regenScale * compensationFor (s.drive, mode, blendFeedback);
+        s.effectiveRegen = regen * regenScale * compensationFor (s.drive, active.contention, active.blendFeedback);
 
         // size (ms) x density (per second) / 1000 is the expected number of overlapping grains.
         const float overlap = s.settings.sizeMs * s.settings.density * 0.001f;
@@ -155,9 +224,10 @@ void BlockPipeline::process (const BlockParameters& parameters, float* const* ch
     {
         // The grains of a stretch are rendered together, grain by grain; the stretch starts
         // with the one sample on which a grain may be due.
-        const SampleControls first = nextControls();
+        const SampleControls first = nextControls (i);
+        const ContentionMode mode = active.contention;
         grains.schedule (first.settings, c);
-        const int n = grains.blockLength (std::min (maxStretch, numSamples - i));
+        const int n = grains.blockLength (stretchEndForModes (source, i, std::min (maxStretch, numSamples - i)));
         if (n == 1)
             grains.render (stretchL[0], stretchR[0]);
         else
@@ -169,7 +239,7 @@ void BlockPipeline::process (const BlockParameters& parameters, float* const* ch
         for (int k = 0; k < n; ++k)
         {
             const auto at = (size_t) k;
-            const SampleControls controls = k == 0 ? first : nextControls();
+            const SampleControls controls = k == 0 ? first : nextControls (i + k);
 
             // Only a memory of near-overflow values can make the sum non-finite; it must not
             // reach the feedback loop's filter states.

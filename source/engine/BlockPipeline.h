@@ -8,29 +8,46 @@
 #include <array>
 #include <cstdint>
 
-// The engine's controls for one block, already modulated and in their natural units.
+// The engine's controls for one control block, already modulated and in their natural units.
+// Their defaults are the parameter layout's; the engine keeps no copy of them.
 struct BlockParameters
 {
-    float sizeMs = 280.0f;
-    float density = 60.0f;
-    float spray = 0.5f;
-    float regen = 0.58f;
-    float blend = 0.38f;
+    float sizeMs = 0.0f;
+    float density = 0.0f;
+    float spray = 0.0f;
+    float regen = 0.0f;
+    float blend = 0.0f;
     float levelDb = 0.0f;
-    float damp = -0.42f;
-    float drive = 0.1f;
+    float damp = 0.0f;
+    float drive = 0.0f;
     float fall = 0.0f;
-    float reverse = 0.06f;
+    float reverse = 0.0f;
     ContentionMode contention = ContentionMode::limit;
     bool blendFeedback = false; // feedback mode "blend"; false is "overwrite"
+};
+
+// Hands the pipeline its controls on the control grid, one control block at a time and in
+// order. The pipeline may ask for a block a little before it reaches it, never twice.
+class ControlSource
+{
+public:
+    virtual ~ControlSource() = default;
+
+    // The controls of the control block that starts offset samples into the host block being
+    // processed.
+    virtual BlockParameters controlsAt (int offset) noexcept = 0;
 };
 
 // Turns input into output one block at a time: grains from the memory, dry/wet mix, output
 // level, peak limiter and clip, then the wet signal through the feedback loop and back into
 // the memory together with the input.
+//
+// Controls change only on a fixed grid: every controlInterval samples counted from the last
+// prepare, whatever the host's block size, so a bounce sounds like playback.
 class BlockPipeline
 {
 public:
+    static constexpr int controlInterval = 32;
     static constexpr double memorySeconds = 5.0;
     static constexpr int minimumMemoryLength = 64;
     static constexpr double smoothingSeconds = 0.02;
@@ -47,14 +64,19 @@ public:
     // everything the effect remembers. preparedChannels is the host's output channel count.
     void prepare (double sampleRate, int preparedChannels);
 
-    // Clears the memory, the grains, the feedback loop and the limiter; parameters stay.
+    // Clears the memory, the grains, the feedback loop and the limiter. The next control block
+    // sets every smoother to its value at once, with no ramp from what came before.
     void resetMemory() noexcept;
 
     // A rising edge of stfu or a pending silence request clears the memory.
     void handleResetRequests (bool stfuOn, bool silenceRequested) noexcept;
 
     // Processes the first min (numChannels, preparedChannels) channels in place; channels
-    // above 1 are not touched. Does nothing per sample before the first prepare.
+    // above 1 are not touched. Does nothing per sample before the first prepare, but still
+    // takes the controls of every grid point in the block.
+    void process (ControlSource& controls, float* const* channels, int numChannels, int numSamples) noexcept;
+
+    // The same controls for every grid point in the block.
     void process (const BlockParameters& parameters, float* const* channels, int numChannels, int numSamples) noexcept;
 
     // Fixes the grain random sequence for reproducible output.
@@ -67,33 +89,38 @@ public:
     int getPreparedChannels() const noexcept { return preparedChannels; }
     float getKeep() const noexcept { return smoothKeep.getCurrent(); }
     float getRegenScale() const noexcept { return smoothRegenScale.getCurrent(); }
-    bool willSnapModeSmoothers() const noexcept { return snapModeSmoothers; }
+    bool willSnapSmoothers() const noexcept { return snapSmoothers; }
 
 private:
-    void setBlockTargets (const BlockParameters& parameters) noexcept;
+    void applyControls (const BlockParameters& parameters) noexcept;
+    BlockParameters takeControls (ControlSource& source, int offset) noexcept;
+    void takeControlsWithoutAudio (ControlSource& source, int numSamples) noexcept;
+    int stretchEndForModes (ControlSource& source, int start, int wanted) noexcept;
     float compensationFor (float drive, ContentionMode mode, bool blendFeedback) noexcept;
 
     double engineSampleRate = 44100.0;
     int preparedChannels = 2;
     bool stfuWasOn = false;
-    bool snapModeSmoothers = true;
+    bool snapSmoothers = true;
+
+    // Samples until the next grid point; 0 means the current sample is one.
+    int samplesToControlPoint = 0;
+    BlockParameters active;
+
+    // Grid points the current host block holds beyond the one in effect, taken early to see
+    // whether a mode changes inside a stretch.
+    static constexpr int maxPending = 8;
+    std::array<BlockParameters, maxPending> pending {};
+    int pendingCount = 0;
+    int pendingFirst = 0;
 
     GrainEngine grains;
     FeedbackLoop feedbackLoop;
     PeakLimiter limiter;
 
-    LinearSmoother smoothKeep { blendKeep };
-    LinearSmoother smoothRegenScale { blendRegenScale };
-    LinearSmoother smoothBlend { 0.5f };
-    LinearSmoother smoothRegen { 0.5f };
-    LinearSmoother smoothDamp { -0.3f };
-    LinearSmoother smoothDrive { 0.2f };
-    LinearSmoother smoothLevelGain { 1.0f };
-    LinearSmoother smoothSize { 100.0f };
-    LinearSmoother smoothDensity { 20.0f };
-    LinearSmoother smoothSpray { 0.25f };
-    LinearSmoother smoothFall { 0.0f };
-    LinearSmoother smoothReverse { 0.15f };
+    // No start values: the first control block after a prepare or a reset sets them.
+    LinearSmoother smoothKeep, smoothRegenScale, smoothBlend, smoothRegen, smoothDamp, smoothDrive, smoothLevelGain,
+        smoothSize, smoothDensity, smoothSpray, smoothFall, smoothReverse;
 
     // Grain sums of the stretch being rendered.
     static constexpr int maxStretch = 128;

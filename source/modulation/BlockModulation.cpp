@@ -1,5 +1,6 @@
 #include "modulation/BlockModulation.h"
 
+#include "modulation/ModulationRule.h"
 #include "vocabulary/ParamIDs.h"
 
 #include <cmath>
@@ -62,22 +63,52 @@ void BlockModulation::refreshFor (const juce::ValueTree& changed)
         randomStepsSnapshot.refreshFrom (apvts.state);
 }
 
-const BlockModulation::Values& BlockModulation::process (juce::AudioPlayHead* playHead, int numSamples) noexcept
+void BlockModulation::beginBlock (juce::AudioPlayHead* playHead) noexcept
 {
-    stepLfos (playHead, numSamples);
+    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+    if (playHead != nullptr)
+        position = playHead->getPosition();
+
+    blockTransport = lfoEngine.updateTransport (position);
+    blockStartMs = lfoPhaseBridge.nowMs();
+    phasesPublished = false;
+}
+
+const BlockModulation::Values& BlockModulation::controlBlock (int offset, int numSamples) noexcept
+{
+    stepLfos (offset, numSamples);
 
     const auto& lfoOut = lfoEngine.values();
     const auto& depths = lfoEngine.depths();
 
     for (size_t row = 0; row < assignables.size(); ++row)
     {
-        const auto& cache = assignables[row];
+        auto& cache = assignables[row];
 
         // Continuous parameters are modulated in their normalised (skewed) domain; a choice by
         // moving the centre of its current choice's bucket.
         if (cache.numChoices == 0)
         {
-            blockValues[row] = cache.parameter->convertFrom0to1 (modulate01 ((int) row, cache.parameter->getValue(), lfoOut, depths));
+            // The slots are read once, so the value and whether it may be kept agree.
+            ModulationRule::Slots slots;
+            bool modulated = false;
+            for (size_t k = 0; k < slots.size(); ++k)
+            {
+                slots[k] = modSnapshot.getSlot ((int) row, (int) k);
+                modulated = modulated || slots[k].enabled;
+            }
+
+            const float raw = cache.raw->load (std::memory_order_relaxed);
+            if (modulated || ! (raw == cache.lastRaw))
+            {
+                blockValues[row] = cache.parameter->convertFrom0to1 (ModulationRule::modulate (cache.parameter->getValue(), slots, lfoOut, depths));
+                cache.lastRaw = modulated ? std::numeric_limits<float>::quiet_NaN() : raw;
+                cache.lastValue = blockValues[row];
+            }
+            else
+            {
+                blockValues[row] = cache.lastValue;
+            }
         }
         else
         {
@@ -90,14 +121,8 @@ const BlockModulation::Values& BlockModulation::process (juce::AudioPlayHead* pl
     return blockValues;
 }
 
-void BlockModulation::stepLfos (juce::AudioPlayHead* playHead, int numSamples) noexcept
+void BlockModulation::stepLfos (int offset, int numSamples) noexcept
 {
-    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
-    if (playHead != nullptr)
-        position = playHead->getPosition();
-
-    const auto transport = lfoEngine.updateTransport (position);
-
     std::array<LfoEngine::Parameters, numLfos> parameters;
     for (size_t k = 0; k < parameters.size(); ++k)
     {
@@ -113,6 +138,16 @@ void BlockModulation::stepLfos (juce::AudioPlayHead* playHead, int numSamples) n
         p.lag = cache.lag->load (std::memory_order_relaxed);
     }
 
+    // The song position and the clock at this control block's first sample.
+    const double fs = LfoEngine::effectiveRate (currentSampleRate);
+    const double secondsIn = (double) offset / fs;
+    auto transport = blockTransport;
+    transport.ppq += secondsIn * transport.bpm / 60.0;
+
+    // The editor reads one phase per host block, as the host's clock sees it.
+    LfoPhaseBridge* bridge = phasesPublished ? nullptr : &lfoPhaseBridge;
+    phasesPublished = true;
+
     lfoEngine.process (parameters, randomStepsSnapshot, numSamples, currentSampleRate, transport,
-                       lfoPhaseBridge.nowMs(), lfoPhaseBridge);
+                       blockStartMs + 1000.0 * secondsIn, bridge);
 }

@@ -10,9 +10,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <limits>
 
-// The modulation of one audio block: reads the transport, steps the four LFOs, publishes their
-// phases and gives the twelve assignable parameters their modulated values. Owns the audio
+// The modulation of the audio: once per host block it reads the transport; once per control
+// block (a fixed number of samples on a grid the caller keeps, so the sound does not depend on
+// the host's block size) it steps the four LFOs and gives the twelve assignable parameters
+// their modulated values. Publishes the LFO phases once per host block. Owns the audio
 // thread's copies of the slots and the random steps, which the message thread refreshes.
 class BlockModulation
 {
@@ -35,8 +38,12 @@ public:
     // Keeps the LFO phases: a host prepares again on every block-size or activation change.
     void prepare (double sampleRate) noexcept { currentSampleRate = sampleRate; }
 
-    // Once per block, before the engine reads its parameters.
-    const Values& process (juce::AudioPlayHead* playHead, int numSamples) noexcept;
+    // Once per host block, before its first control block: the transport and its tempo.
+    void beginBlock (juce::AudioPlayHead* playHead) noexcept;
+
+    // The control block that starts offset samples into the host block and lasts numSamples:
+    // the LFOs' values at its start, then the LFOs stepped over it.
+    const Values& controlBlock (int offset, int numSamples) noexcept;
 
     // The modulation rule for assignable row index (-1: not assignable) with the given LFOs.
     float modulate01 (int row, float base01, const std::array<float, numLfos>& values,
@@ -45,7 +52,7 @@ public:
         return modSnapshot.modulate (row, base01, values, depths);
     }
 
-    // This block's LFO outputs and depths.
+    // The last control block's LFO outputs and depths.
     const std::array<float, numLfos>& lfoValues() const noexcept { return lfoEngine.values(); }
     const std::array<float, numLfos>& lfoDepths() const noexcept { return lfoEngine.depths(); }
 
@@ -71,9 +78,14 @@ private:
         std::atomic<float>* raw = nullptr;
         juce::RangedAudioParameter* parameter = nullptr;
         int numChoices = 0; // 0 for a continuous parameter
+
+        // An unmodulated row's value follows from its raw value alone, and converting it costs
+        // powers: it is kept until the raw value changes.
+        float lastRaw = std::numeric_limits<float>::quiet_NaN();
+        float lastValue = 0.0f;
     };
 
-    void stepLfos (juce::AudioPlayHead* playHead, int numSamples) noexcept;
+    void stepLfos (int offset, int numSamples) noexcept;
 
     juce::AudioProcessorValueTreeState& apvts;
     const ModMatrix& matrix;
@@ -82,6 +94,11 @@ private:
     LfoEngine lfoEngine;
     double currentSampleRate = 0.0; // 0 until prepared: the LFOs then run at their fallback rate
     Values blockValues {};
+
+    // Of the host block being processed.
+    LfoEngine::Transport blockTransport;
+    double blockStartMs = 0.0;
+    bool phasesPublished = false;
 
     JUCE_DECLARE_NON_COPYABLE (BlockModulation)
 };

@@ -10,6 +10,11 @@ namespace
 constexpr double fallbackSampleRate = 44100.0;
 }
 
+double LfoEngine::effectiveRate (double sampleRate) noexcept
+{
+    return sampleRate > 0.0 ? sampleRate : fallbackSampleRate;
+}
+
 LfoEngine::Transport LfoEngine::updateTransport (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept
 {
     Transport transport;
@@ -49,9 +54,9 @@ void LfoEngine::process (const std::array<Parameters, numLfos>& parameters,
                          double sampleRate,
                          const Transport& transport,
                          double nowMs,
-                         LfoPhaseBridge& bridge) noexcept
+                         LfoPhaseBridge* bridge) noexcept
 {
-    const auto fs = sampleRate > 0.0 ? sampleRate : fallbackSampleRate;
+    const auto fs = effectiveRate (sampleRate);
     const auto blockSeconds = (double) juce::jmax (0, numSamples) / fs;
 
     for (size_t k = 0; k < (size_t) numLfos; ++k)
@@ -84,7 +89,8 @@ void LfoEngine::process (const std::array<Parameters, numLfos>& parameters,
         value = LfoShapes::applyChaos (value, p.chaos, LfoShapes::chaosPointsPerSecond * engineClock, lfoNumber);
 
         lfoValues[k] = value;
-        bridge.publish ((int) k, displayPhase, nowMs);
+        if (bridge != nullptr)
+            bridge->publish ((int) k, displayPhase, nowMs);
 
         lfoPhase[k] = LfoShapes::frac (lfoPhase[k] + rate * blockSeconds);
     }

@@ -7,7 +7,7 @@
 
 #include <array>
 
-// The four control-rate LFOs: stepped once per host block, each yields one value in
+// The four control-rate LFOs: stepped once per control block, each yields one value in
 // [-1, 1] (held for the block) and its depth.
 class LfoEngine
 {
@@ -40,14 +40,17 @@ public:
     Transport updateTransport (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept;
 
     // One block: fills values() and depths(), publishes each display phase to the bridge
-    // and advances the phases and the chaos clock by numSamples / sampleRate.
+    // (when there is one) and advances the phases and the chaos clock by numSamples / sampleRate.
     void process (const std::array<Parameters, numLfos>& parameters,
                   const RandomStepsSnapshot& randomSteps,
                   int numSamples,
                   double sampleRate,
                   const Transport& transport,
                   double nowMs,
-                  LfoPhaseBridge& bridge) noexcept;
+                  LfoPhaseBridge* bridge) noexcept;
+
+    // The rate the LFOs run at: sampleRate, or a fallback before any prepare.
+    static double effectiveRate (double sampleRate) noexcept;
 
     const std::array<float, numLfos>& values() const noexcept { return lfoValues; }
     const std::array<float, numLfos>& depths() const noexcept { return lfoDepths; }

@@ -3,6 +3,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "plugin/EngineControls.h"
 #include "vocabulary/ParamIDs.h"
 #include "vocabulary/Parameters.h"
 #include "vocabulary/StateIds.h"
@@ -55,30 +56,6 @@ bool QuorvelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 }
 
 //============================================================================== audio thread
-namespace
-{
-BlockParameters toBlockParameters (const BlockModulation::Values& values) noexcept
-{
-    const auto at = [&values] (AssignableParams::Row row) { return values[(size_t) row]; };
-    using Row = AssignableParams::Row;
-
-    BlockParameters p;
-    p.sizeMs = at (Row::size);
-    p.density = at (Row::density);
-    p.spray = at (Row::spray);
-    p.regen = at (Row::regen);
-    p.blend = at (Row::blend);
-    p.levelDb = at (Row::level);
-    p.damp = at (Row::damp);
-    p.drive = at (Row::drive);
-    p.fall = at (Row::fall);
-    p.reverse = at (Row::reverse);
-    p.contention = (ContentionMode) (int) at (Row::contentionMode);
-    p.blendFeedback = at (Row::feedbackMode) > 0.0f;
-    return p;
-}
-} // namespace
-
 void QuorvelAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     modulation.prepare (sampleRate);
@@ -96,10 +73,11 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     spreadInputToOutputs (buffer);
 
-    // Transport, the four LFOs and the twelve modulated parameters, once per block.
-    const auto& modulated = modulation.process (getPlayHead(), numSamples);
-
-    pipeline.process (toBlockParameters (modulated), buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
+    // The transport once per block; the four LFOs and the twelve modulated parameters once
+    // per control block, as the pipeline reaches each.
+    modulation.beginBlock (getPlayHead());
+    ModulatedControls controls { modulation };
+    pipeline.process (controls, buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
 }
 
 void QuorvelAudioProcessor::spreadInputToOutputs (juce::AudioBuffer<float>& buffer) const noexcept

@@ -1,6 +1,7 @@
 #include "engine/BlockPipeline.h"
 
 #include "ChannelBuffer.h"
+#include "DefaultControls.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ constexpr int rampSamples = 160; // 20 ms
 struct Pipeline : ::testing::Test
 {
     BlockPipeline pipeline;
-    BlockParameters params;
+    BlockParameters params = defaultControls();
     juce::Random noise { 42 };
 
     void SetUp() override
@@ -248,42 +249,87 @@ TEST_F (Pipeline, with_regen_0_the_blend_mode_keeps_six_tenths_per_pass)
     EXPECT_NEAR (m.sample (0, 1234), 0.6f * before, 1.0e-6f);
 }
 
-TEST_F (Pipeline, mode_smoothers_snap_after_prepare_or_reset_and_glide_otherwise)
+TEST_F (Pipeline, every_smoother_snaps_after_prepare_or_reset_and_glides_otherwise)
 {
+    const auto silence = [] (int, int) { return 0.0f; };
+    const auto ignore = [] (int, int, float) {};
+    const int grid = BlockPipeline::controlInterval;
+
     params.blendFeedback = false;
-    run (
-        1, [] (int, int) { return 0.0f; }, [] (int, int, float) {});
+    params.sizeMs = 500.0f;
+    run (grid, silence, ignore);
     EXPECT_EQ (pipeline.getKeep(), 0.0f);
     EXPECT_FLOAT_EQ (pipeline.getRegenScale(), 3.4933331f);
-    EXPECT_FALSE (pipeline.willSnapModeSmoothers());
+    EXPECT_FALSE (pipeline.willSnapSmoothers());
 
+    // Later changes ramp over 20 ms from the grid point they fall on.
     params.blendFeedback = true;
-    run (
-        rampSamples / 2, [] (int, int) { return 0.0f; }, [] (int, int, float) {});
+    run (rampSamples / 2, silence, ignore);
     EXPECT_NEAR (pipeline.getKeep(), 0.3f, 0.01f);
-    run (
-        rampSamples / 2, [] (int, int) { return 0.0f; }, [] (int, int, float) {});
+    run (rampSamples / 2, silence, ignore);
     EXPECT_FLOAT_EQ (pipeline.getKeep(), 0.6f);
     EXPECT_FLOAT_EQ (pipeline.getRegenScale(), 2.92f);
 
     pipeline.resetMemory();
-    EXPECT_TRUE (pipeline.willSnapModeSmoothers());
+    EXPECT_TRUE (pipeline.willSnapSmoothers());
     params.blendFeedback = false;
-    run (
-        1, [] (int, int) { return 0.0f; }, [] (int, int, float) {});
+    params.levelDb = -24.0f;
+    run (grid, silence, ignore);
     EXPECT_EQ (pipeline.getKeep(), 0.0f);
+    EXPECT_FALSE (pipeline.willSnapSmoothers());
 }
 
-TEST_F (Pipeline, a_zero_length_block_sets_targets_but_processes_nothing)
+TEST_F (Pipeline, controls_change_on_a_grid_that_does_not_move_with_the_block_size)
 {
-    params.blendFeedback = true;
+    // Level steps from 0 to -100 dB in the second host block; the mute starts at the first grid
+    // point in or after that block, whatever the block size.
+    params.blend = 0.0f;
+    for (const int blockSize : { 1, 7, 32, 45, 100 })
+    {
+        SCOPED_TRACE (blockSize);
+        pipeline.prepare (fs, 2);
+        params.levelDb = 0.0f;
+        run (
+            blockSize, [] (int, int) { return 0.5f; }, [] (int, int, float) {}, blockSize);
+        params.levelDb = -100.0f;
+        const int gridPoint = (blockSize + 31) / 32 * 32;
+        run (
+            gridPoint + rampSamples + 1 - blockSize, [] (int, int) { return 0.5f; },
+            [&] (int, int i, float out) {
+                const int at = blockSize + i;
+                if (at < gridPoint)
+                    ASSERT_FLOAT_EQ (out, 0.5f) << at;
+                else if (at == gridPoint + rampSamples)
+                    ASSERT_EQ (out, 0.0f) << at;
+                else
+                    ASSERT_LT (out, 0.5f) << at;
+            },
+            blockSize);
+    }
+}
+
+TEST_F (Pipeline, a_block_without_audio_takes_the_controls_of_its_grid_points)
+{
     ChannelBuffer empty (2, 0);
+    params.blendFeedback = true;
     pipeline.process (params, empty.getArrayOfWritePointers(), 2, 0);
+    EXPECT_TRUE (pipeline.willSnapSmoothers()) << "no grid point in an empty block";
+
+    // No channels to process: the grid point at sample 0 is taken all the same.
+    ChannelBuffer some (2, 40);
+    pipeline.process (params, some.getArrayOfWritePointers(), 0, 40);
     EXPECT_EQ (pipeline.getGrains().getMemory().getWriteHead(), 0);
-    EXPECT_EQ (pipeline.getGrains().getGrainCount(), 0);
-    // The snap is used up by the empty block.
     EXPECT_FLOAT_EQ (pipeline.getKeep(), 0.6f);
-    EXPECT_FALSE (pipeline.willSnapModeSmoothers());
+    EXPECT_FALSE (pipeline.willSnapSmoothers());
+
+    // The grid went on over those 40 samples: the next point is 24 samples in.
+    params.blendFeedback = false;
+    run (
+        24, [] (int, int) { return 0.0f; }, [] (int, int, float) {}, 24);
+    EXPECT_FLOAT_EQ (pipeline.getKeep(), 0.6f);
+    run (
+        1, [] (int, int) { return 0.0f; }, [] (int, int, float) {}, 1);
+    EXPECT_LT (pipeline.getKeep(), 0.6f);
 }
 
 TEST_F (Pipeline, one_prepared_channel_writes_only_channel_0)
@@ -319,7 +365,7 @@ TEST_F (Pipeline, the_same_seed_renders_the_same_output)
         BlockPipeline p;
         p.setRandomSeed (seed);
         p.prepare (fs, 2);
-        BlockParameters blendOnly;
+        BlockParameters blendOnly = defaultControls();
         blendOnly.blend = 1.0f;
         juce::Random in (3);
         std::vector<float> out;

@@ -1,7 +1,8 @@
 #pragma once
 
-// A literal, per-sample model of BlockPipeline in plain scalar code: the twelve 20 ms linear
-// smoothers, grains from GrainReference, dry/wet, level, the linked peak limiter and clip, and
+// A literal, per-sample model of BlockPipeline in plain scalar code: controls taken every 32
+// samples counted from the last prepare, the twelve 20 ms linear smoothers (set outright by the
+// first controls after a prepare or a memory reset), grains from GrainReference, dry/wet, level, the linked peak limiter and clip, and
 // the wet signal through FeedbackReference back into the memory with the input. The engine's
 // optimised layout is held to it sample by sample; only float rounding may tell them apart.
 //
@@ -63,14 +64,15 @@ struct PipelineReference
     double sampleRate = 44100.0;
     int preparedChannels = 2;
     float limiterEnvelope = 0.0f, limiterAttack = 0.0f, limiterRelease = 0.0f;
-    bool snapModeSmoothers = true;
+    bool snapSmoothers = true;
+    int samplesToControlPoint = 0;
+    BlockParameters active;
 
     GrainReference grains;
     FeedbackReference loop;
 
-    SmootherReference keep { 0.6f }, regenScale { 2.92f }, blend { 0.5f }, regen { 0.5f }, damp { -0.3f },
-        drive { 0.2f }, levelGain { 1.0f }, size { 100.0f }, density { 20.0f }, spray { 0.25f }, fall { 0.0f },
-        reverse { 0.15f };
+    SmootherReference keep { 0.0f }, regenScale { 0.0f }, blend { 0.0f }, regen { 0.0f }, damp { 0.0f }, drive { 0.0f },
+        levelGain { 0.0f }, size { 0.0f }, density { 0.0f }, spray { 0.0f }, fall { 0.0f }, reverse { 0.0f };
 
     SmootherReference* all[12] { &keep, &regenScale, &blend, &regen, &damp, &drive, &levelGain, &size, &density, &spray, &fall, &reverse };
 
@@ -84,10 +86,8 @@ struct PipelineReference
         limiterAttack = (float) std::exp (-1.0 / (0.001 * fs));
         limiterRelease = (float) std::exp (-1.0 / (0.1 * fs));
         for (auto* s : all)
-        {
             s->rampLength = (int) std::floor (0.02 * fs);
-            s->setValue (s->target);
-        }
+        samplesToControlPoint = 0;
         resetMemory();
     }
 
@@ -96,13 +96,14 @@ struct PipelineReference
         grains.clear();
         loop.reset();
         limiterEnvelope = 0.0f;
-        snapModeSmoothers = true;
+        snapSmoothers = true;
     }
 
     static float finiteOrZero (float x) { return std::isfinite (x) ? x : 0.0f; }
 
-    void process (const BlockParameters& p, float* const* io, int numChannels, int numSamples)
+    void applyControls (const BlockParameters& p)
     {
+        active = p;
         blend.setTarget (p.blend);
         regen.setTarget (p.regen);
         damp.setTarget (p.damp);
@@ -113,22 +114,33 @@ struct PipelineReference
         spray.setTarget (p.spray);
         fall.setTarget (p.fall);
         reverse.setTarget (p.reverse);
-
-        const int c = std::min (numChannels, preparedChannels);
-        if (c <= 0)
-            return;
-
         keep.setTarget (p.blendFeedback ? 0.6f : 0.0f);
         regenScale.setTarget (p.blendFeedback ? 2.92f : 3.4933331f);
-        if (snapModeSmoothers)
+        if (snapSmoothers)
         {
-            keep.setValue (keep.target);
-            regenScale.setValue (regenScale.target);
-            snapModeSmoothers = false;
+            for (auto* s : all)
+                s->setValue (s->target);
+            snapSmoothers = false;
         }
+    }
 
+    // controlsAt (offset) gives the controls of the grid point offset samples into the block.
+    template <typename Controls>
+    void processWith (Controls&& controlsAt, float* const* io, int numChannels, int numSamples)
+    {
+        const int c = std::min (numChannels, preparedChannels);
         for (int i = 0; i < numSamples; ++i)
         {
+            if (samplesToControlPoint == 0)
+            {
+                applyControls (controlsAt (i));
+                samplesToControlPoint = 32;
+            }
+            --samplesToControlPoint;
+            if (c <= 0)
+                continue;
+
+            const BlockParameters& p = active;
             const float b = blend.next(), dp = damp.next(), dr = drive.next(), rg = regen.next(), rs = regenScale.next(),
                         kp = keep.next();
             GrainSettings s;
@@ -173,5 +185,10 @@ struct PipelineReference
             }
             ++grains.writeHead;
         }
+    }
+
+    void process (const BlockParameters& p, float* const* io, int numChannels, int numSamples)
+    {
+        processWith ([&p] (int) { return p; }, io, numChannels, numSamples);
     }
 };

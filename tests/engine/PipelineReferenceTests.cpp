@@ -1,6 +1,7 @@
 #include "engine/BlockPipeline.h"
 
 #include "ChannelBuffer.h"
+#include "DefaultControls.h"
 #include "PipelineReference.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ struct Case
 
 BlockParameters with (ContentionMode contention, bool blendFeedback, float drive, float damp, float regen)
 {
-    BlockParameters p;
+    BlockParameters p = defaultControls();
     p.contention = contention;
     p.blendFeedback = blendFeedback;
     p.drive = drive;
@@ -58,7 +59,7 @@ BlockParameters with (ContentionMode contention, bool blendFeedback, float drive
 
 BlockParameters manyGrains()
 {
-    BlockParameters p;
+    BlockParameters p = defaultControls();
     p.sizeMs = 1000.0f;
     p.density = 300.0f;
     p.regen = 0.8f;
@@ -67,7 +68,7 @@ BlockParameters manyGrains()
 
 BlockParameters hot()
 {
-    BlockParameters p;
+    BlockParameters p = defaultControls();
     p.levelDb = 12.0f;
     p.blend = 0.5f;
     p.regen = 0.7f;
@@ -104,7 +105,7 @@ void moveEverything (BlockParameters& p, int block)
 }
 
 const Case cases[] {
-    { "defaults", BlockParameters {} },
+    { "defaults", defaultControls() },
     { "limit_overwrite_driven", with (ContentionMode::limit, false, 0.8f, -0.3f, 0.9f) },
     { "saturate_overwrite", with (ContentionMode::saturate, false, 0.7f, -0.1f, 0.9f) },
     { "fold_overwrite", with (ContentionMode::fold, false, 0.9f, -0.2f, 0.9f) },
@@ -117,7 +118,7 @@ const Case cases[] {
     { "damp_plus_0_9_drive_1", with (ContentionMode::limit, true, 1.0f, 0.9f, 1.0f) },
     { "damp_0_drive_0", with (ContentionMode::fold, false, 0.0f, 0.0f, 0.9f) },
     { "short_reversed_grains", shortGrains() },
-    { "parameters_moving_every_block", BlockParameters {}, 44100.0, 2, 2, 173, 3.0, moveEverything },
+    { "parameters_moving_every_block", defaultControls(), 44100.0, 2, 2, 173, 3.0, moveEverything },
     { "mono", with (ContentionMode::saturate, false, 0.5f, -0.3f, 0.9f), 44100.0, 1, 1 },
     { "one_channel_of_two_prepared", with (ContentionMode::fold, true, 0.7f, -0.3f, 0.9f), 44100.0, 2, 1 },
     { "300_grains", manyGrains(), 44100.0, 2, 2, 1024, 2.0 },
@@ -270,9 +271,9 @@ INSTANTIATE_TEST_SUITE_P (PipelineReference, BlockPipelineAgainstModel, ::testin
 namespace
 {
 const Case acrossRatesCases[] {
-    { "defaults", BlockParameters {}, 0.0, 2, 2, 0, 1.2 },
+    { "defaults", defaultControls(), 0.0, 2, 2, 0, 1.2 },
     { "short_reversed_grains", shortGrains(), 0.0, 2, 2, 0, 1.2 },
-    { "parameters_moving", BlockParameters {}, 0.0, 2, 2, 0, 1.2, moveEverything },
+    { "parameters_moving", defaultControls(), 0.0, 2, 2, 0, 1.2, moveEverything },
     { "300_grains", manyGrains(), 0.0, 2, 2, 0, 0.5 },
     { "hot_output_unbalanced", hot(), 0.0, 2, 2, 0, 1.2, nullptr, 0.0, 0.3f, 1.6f },
 };

@@ -31,7 +31,7 @@ struct LfoRig
 
     void block (int numSamples = 512, double sampleRate = 48000.0, double nowMs = 1000.0)
     {
-        engine.process (params, steps, numSamples, sampleRate, transport, nowMs, bridge);
+        engine.process (params, steps, numSamples, sampleRate, transport, nowMs, &bridge);
     }
 
     float value (int k = 0) const { return engine.values()[(size_t) k]; }
