@@ -474,7 +474,8 @@ TEST (LfoEngine, the_processor_steps_its_lfos_from_the_parameters_and_the_play_h
     setLfo (p.apvts, 2, "Shape", 3.0f);
     setLfo (p.apvts, 2, "Phase", 270.0f);
 
-    processSilentBlock (p);
+    // One control block, so the values read are those of the block's start.
+    processSilentBlock (p, BlockPipeline::controlInterval);
 
     EXPECT_NEAR (p.modulation.lfoValues()[0], std::sin (twoPi * 0.875), 1.0e-5);
     EXPECT_NEAR (p.modulation.lfoDepths()[0], 0.8f, 1.0e-6f);

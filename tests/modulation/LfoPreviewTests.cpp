@@ -118,7 +118,8 @@ TEST (LfoPreview, while_audio_runs_the_preview_shows_the_last_block_phase)
     setLfo (p.apvts, 4, "Shape", 1.0f);
     setLfo (p.apvts, 4, "Phase", 45.0f);
 
-    processSilentBlock (p);
+    // One control block, so the LFO values read are those of the published phase.
+    processSilentBlock (p, BlockPipeline::controlInterval);
 
     EXPECT_EQ (LfoPreview::currentPhase01 (p.apvts, 1), p.getLfoPhaseBridge()->entries[0].phase.load());
     EXPECT_NEAR (LfoPreview::currentPhase01 (p.apvts, 1), 0.25f, 1.0e-6f);

@@ -68,7 +68,8 @@ TEST (ProcessorLfos, the_bridge_publishes_the_phase_before_lag_warps_it)
     setLfo (p.apvts, 1, "Phase", 90.0f);
     setLfo (p.apvts, 1, "Lag", 1.0f);
 
-    processSilentBlock (p, hostBlock);
+    // One control block, so the LFO value read is that of the published phase.
+    processSilentBlock (p, BlockPipeline::controlInterval);
 
     const float displayPhase = 0.25f;
     EXPECT_EQ (publishedPhase (p, 1), displayPhase);

@@ -82,16 +82,17 @@ TEST (ControlRate, the_engine_tests_defaults_are_the_parameter_layouts)
     QuorvelAudioProcessor processor;
     const auto fromLayout = blockParametersFrom (processor.apvts);
     const auto pinned = defaultControls();
-    EXPECT_EQ (fromLayout.sizeMs, pinned.sizeMs);
-    EXPECT_EQ (fromLayout.density, pinned.density);
-    EXPECT_EQ (fromLayout.spray, pinned.spray);
-    EXPECT_EQ (fromLayout.regen, pinned.regen);
-    EXPECT_EQ (fromLayout.blend, pinned.blend);
-    EXPECT_EQ (fromLayout.levelDb, pinned.levelDb);
-    EXPECT_EQ (fromLayout.damp, pinned.damp);
-    EXPECT_EQ (fromLayout.drive, pinned.drive);
-    EXPECT_EQ (fromLayout.fall, pinned.fall);
-    EXPECT_EQ (fromLayout.reverse, pinned.reverse);
+    // Stored values are settled on what the normalised round trip keeps, an ulp or so away.
+    EXPECT_FLOAT_EQ (fromLayout.sizeMs, pinned.sizeMs);
+    EXPECT_FLOAT_EQ (fromLayout.density, pinned.density);
+    EXPECT_FLOAT_EQ (fromLayout.spray, pinned.spray);
+    EXPECT_FLOAT_EQ (fromLayout.regen, pinned.regen);
+    EXPECT_FLOAT_EQ (fromLayout.blend, pinned.blend);
+    EXPECT_FLOAT_EQ (fromLayout.levelDb, pinned.levelDb);
+    EXPECT_FLOAT_EQ (fromLayout.damp, pinned.damp);
+    EXPECT_FLOAT_EQ (fromLayout.drive, pinned.drive);
+    EXPECT_FLOAT_EQ (fromLayout.fall, pinned.fall);
+    EXPECT_FLOAT_EQ (fromLayout.reverse, pinned.reverse);
     EXPECT_EQ (fromLayout.contention, pinned.contention);
     EXPECT_EQ (fromLayout.blendFeedback, pinned.blendFeedback);
 }
@@ -167,12 +168,9 @@ TEST (ControlRate, a_render_sounds_the_same_at_every_host_block_size)
             float worst = 0.0f;
             for (size_t i = 0; i < other.size(); ++i)
                 worst = std::max (worst, std::abs (other[i] - reference[i]));
-            // Without modulation the stretches split differently but every sample is computed
-            // the same way; with it the LFOs step on the same grid.
-            if (modulated)
-                EXPECT_LE (worst, 1.0e-6f);
-            else
-                EXPECT_EQ (worst, 0.0f);
+            // Stretches split differently with the block size, so float rounding differs;
+            // with the LFOs stepping on the same grid, nothing else does.
+            EXPECT_LE (worst, 1.0e-6f);
         }
     }
 }
