@@ -189,14 +189,21 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
         GrainSettings settings;
     };
 
+    // Between grid points, once no ramp runs, every sample's controls are the same.
+    SampleControls held {};
+    bool steady = false;
+
     // Sample `at` of the block: the grid point's controls first when it is one.
     auto nextControls = [&] (int at) noexcept {
         if (samplesToControlPoint == 0)
         {
             applyControls (takeControls (source, at));
             samplesToControlPoint = controlInterval;
+            steady = false;
         }
         --samplesToControlPoint;
+        if (steady)
+            return held;
 
         SampleControls s;
         s.blend = smoothBlend.getNext();
@@ -217,6 +224,12 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
         // size (ms) x density (per second) / 1000 is the expected number of overlapping grains.
         const float overlap = s.settings.sizeMs * s.settings.density * 0.001f;
         s.overlapGain = 1.0f / std::sqrt (std::max (1.0f, overlap));
+
+        steady = ! (smoothBlend.isRamping() || smoothDamp.isRamping() || smoothDrive.isRamping() || smoothRegen.isRamping()
+                    || smoothRegenScale.isRamping() || smoothKeep.isRamping() || smoothSize.isRamping()
+                    || smoothDensity.isRamping() || smoothSpray.isRamping() || smoothFall.isRamping()
+                    || smoothReverse.isRamping());
+        held = s;
         return s;
     };
 

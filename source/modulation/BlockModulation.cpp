@@ -1,6 +1,5 @@
 #include "modulation/BlockModulation.h"
 
-#include "modulation/ModulationRule.h"
 #include "vocabulary/ParamIDs.h"
 
 #include <cmath>
@@ -89,20 +88,17 @@ const BlockModulation::Values& BlockModulation::controlBlock (int offset, int nu
         // moving the centre of its current choice's bucket.
         if (cache.numChoices == 0)
         {
-            // The slots are read once, so the value and whether it may be kept agree.
-            ModulationRule::Slots slots;
-            bool modulated = false;
-            for (size_t k = 0; k < slots.size(); ++k)
-            {
-                slots[k] = modSnapshot.getSlot ((int) row, (int) k);
-                modulated = modulated || slots[k].enabled;
-            }
-
             const float raw = cache.raw->load (std::memory_order_relaxed);
-            if (modulated || ! (raw == cache.lastRaw))
+            if (modSnapshot.anyEnabled ((int) row))
             {
-                blockValues[row] = cache.parameter->convertFrom0to1 (ModulationRule::modulate (cache.parameter->getValue(), slots, lfoOut, depths));
-                cache.lastRaw = modulated ? std::numeric_limits<float>::quiet_NaN() : raw;
+                blockValues[row] = cache.parameter->convertFrom0to1 (modulate01 ((int) row, cache.parameter->getValue(), lfoOut, depths));
+                cache.lastRaw = std::numeric_limits<float>::quiet_NaN();
+            }
+            else if (! (raw == cache.lastRaw))
+            {
+                // What the rule gives with no slot on: the value, held to the range.
+                blockValues[row] = cache.parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, cache.parameter->getValue()));
+                cache.lastRaw = raw;
                 cache.lastValue = blockValues[row];
             }
             else
@@ -114,7 +110,8 @@ const BlockModulation::Values& BlockModulation::controlBlock (int offset, int nu
         {
             const int current = juce::roundToInt (cache.raw->load (std::memory_order_relaxed));
             const auto centre = ((float) current + 0.5f) / (float) cache.numChoices;
-            blockValues[row] = (float) choiceFrom01 (modulate01 ((int) row, centre, lfoOut, depths), cache.numChoices);
+            const auto moved = modSnapshot.anyEnabled ((int) row) ? modulate01 ((int) row, centre, lfoOut, depths) : centre;
+            blockValues[row] = (float) choiceFrom01 (moved, cache.numChoices);
         }
     }
 

@@ -20,6 +20,17 @@ public:
 
     ModMatrix::Slot getSlot (int row, int slotIndex) const noexcept;
 
+    // Whether any slot of the row is on: the audio thread's cheap test before it reads them.
+    bool anyEnabled (int row) const noexcept
+    {
+        if ((unsigned) row >= (unsigned) maxRows)
+            return false;
+        for (const auto& slot : rows[(size_t) row])
+            if (slot.enabled.load (std::memory_order_relaxed))
+                return true;
+        return false;
+    }
+
     // Adds the enabled slots' contributions to base01 and clamps to [0, 1];
     // row -1 (not assignable) returns base01 untouched.
     float modulate (int row,
