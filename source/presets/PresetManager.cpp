@@ -9,15 +9,8 @@
 
 #include <algorithm>
 
-const juce::Identifier PresetManager::uiScaleProp { StateIds::uiScalePercent };
-const juce::Identifier PresetManager::currentPresetProp { StateIds::currentPreset };
-const juce::Identifier PresetManager::stfuOnLoadProp { StateIds::stfuOnPresetChange };
-
 namespace
 {
-const char* const presetRootTag = "QUORVEL_PRESET";
-const char* const baseAttribute = "base";
-
 // The preset's state is the first child that is an element; text between tags is not one.
 const juce::XmlElement* firstChildElement (const juce::XmlElement& xml)
 {
@@ -119,7 +112,7 @@ juce::ValueTree PresetManager::readState (const juce::File& file, bool& isBase)
 
     const auto xml = StateXml::parseFile (file);
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (presetRootTag))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (StateIds::presetRoot.toString()))
         return {};
 
     const auto* child = firstChildElement (*xml);
@@ -127,14 +120,14 @@ juce::ValueTree PresetManager::readState (const juce::File& file, bool& isBase)
     if (child == nullptr)
         return {};
 
-    isBase = xml->getBoolAttribute (baseAttribute, false);
+    isBase = xml->getBoolAttribute (StateIds::presetBase, false);
     return juce::ValueTree::fromXml (*child);
 }
 
 bool PresetManager::writeState (const juce::File& file, const juce::ValueTree& tree, bool isBase)
 {
-    juce::XmlElement root (presetRootTag);
-    root.setAttribute (baseAttribute, isBase ? "1" : "0");
+    juce::XmlElement root (StateIds::presetRoot.toString());
+    root.setAttribute (StateIds::presetBase, isBase ? "1" : "0");
 
     if (tree.isValid())
         if (auto xml = tree.createXml())
@@ -150,7 +143,7 @@ juce::ValueTree PresetManager::withoutInstanceProperties (const juce::ValueTree&
 {
     auto copy = tree.createCopy();
 
-    for (const auto& property : { uiScaleProp, currentPresetProp, stfuOnLoadProp })
+    for (const auto& property : StateIds::instanceProperties)
         copy.removeProperty (property, nullptr);
 
     return copy;
@@ -329,7 +322,7 @@ void PresetManager::markCurrent (int index)
         index = 0;
 
     currentIndex = index;
-    apvts->state.setProperty (currentPresetProp, getName (index), nullptr);
+    apvts->state.setProperty (StateIds::currentPreset, getName (index), nullptr);
 }
 
 //==============================================================================
@@ -469,7 +462,7 @@ void PresetManager::restoreFromHost (const std::function<bool()>& replaceState)
         if (! replaceState())
             return;
 
-        selectRestored (apvts->state.getProperty (currentPresetProp).toString());
+        selectRestored (apvts->state.getProperty (StateIds::currentPreset).toString());
     }
 
     notifyChange();

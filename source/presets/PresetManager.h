@@ -23,11 +23,6 @@ public:
         bool isBase = false;
     };
 
-    // Root properties that belong to the instance rather than to the sound: never saved in presets.
-    static const juce::Identifier uiScaleProp;
-    static const juce::Identifier currentPresetProp;
-    static const juce::Identifier stfuOnLoadProp;
-
     static constexpr const char* fileExtension = ".quorvel";
     static constexpr const char* initName = "Init";
 
