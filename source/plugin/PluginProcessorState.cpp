@@ -171,7 +171,7 @@ void QuorvelAudioProcessor::loadStateTree (const juce::ValueTree& tree, bool fro
 
     // Neither listener may take the replacement for a series of edits.
     apvts.state.removeListener (this);
-    apvts.state.removeListener (&presetManager);
+    presetManager.pauseEditTracking();
 
     apvts.replaceState (incoming);
 
@@ -187,7 +187,7 @@ void QuorvelAudioProcessor::loadStateTree (const juce::ValueTree& tree, bool fro
     migrateState();
 
     apvts.state.addListener (this);
-    apvts.state.addListener (&presetManager);
+    presetManager.resumeEditTracking();
 
     modulation.refreshSnapshots();
 
