@@ -3,6 +3,7 @@
 #include "plugin/PluginProcessor.h"
 #include "presets/AppSettings.h"
 #include "presets/PresetManager.h"
+#include "vocabulary/StateIds.h"
 
 #include "CommandLineJuce.h"
 #include "MessageQueueStep.h"
@@ -108,7 +109,7 @@ std::string preset (const std::uint8_t* data, std::size_t size)
             if (const auto index = presets.indexOf (presetName); index >= 0)
             {
                 presets.load (index);
-                if (processor.apvts.state.getProperty (PresetManager::currentPresetProp).toString() != presetName)
+                if (processor.apvts.state.getProperty (StateIds::currentPreset).toString() != presetName)
                     result = "a listed preset did not load";
             }
 

@@ -7,6 +7,7 @@
 #include "presets/AppSettings.h"
 #include "presets/PresetManager.h"
 #include "vocabulary/ParamIDs.h"
+#include "vocabulary/StateIds.h"
 
 #include "ParameterSettings.h"
 
@@ -39,9 +40,9 @@ std::vector<std::pair<juce::String, juce::ValueTree>> sampleStates()
             ParameterSettings::apply (p, id, value);
         ParameterSettings::writeModulationSlot (p.apvts.state, "size", 1, 0.5f, 2);
         ParameterSettings::writeModulationSlot (p.apvts.state, "regen", 2, 1.0f, 1);
-        auto steps = p.apvts.state.getOrCreateChildWithName (ParamIDs::randomStepsTree, nullptr);
+        auto steps = p.apvts.state.getOrCreateChildWithName (StateIds::randomSteps, nullptr);
         for (int step = 0; step < ParamIDs::numRandomSteps; ++step)
-            steps.setProperty (ParamIDs::lfoStep (2, step), (double) step / (double) (ParamIDs::numRandomSteps - 1), nullptr);
+            steps.setProperty (StateIds::lfoStep (2, step), (double) step / (double) (ParamIDs::numRandomSteps - 1), nullptr);
         states.emplace_back ("edited", p.apvts.copyState());
     }
     {
@@ -52,15 +53,15 @@ std::vector<std::pair<juce::String, juce::ValueTree>> sampleStates()
     {
         QuorvelAudioProcessor p;
         auto tree = p.apvts.copyState();
-        tree.removeProperty (ParamIDs::stateVersion, nullptr);
+        tree.removeProperty (StateIds::stateVersion, nullptr);
         states.emplace_back ("unversioned", tree);
     }
     {
         QuorvelAudioProcessor p;
         auto tree = p.apvts.copyState();
-        tree.setProperty (PresetManager::uiScaleProp, 150.0, nullptr);
-        tree.setProperty (PresetManager::currentPresetProp, "Init", nullptr);
-        tree.setProperty (PresetManager::stfuOnLoadProp, true, nullptr);
+        tree.setProperty (StateIds::uiScalePercent, 150.0, nullptr);
+        tree.setProperty (StateIds::currentPreset, "Init", nullptr);
+        tree.setProperty (StateIds::stfuOnPresetChange, true, nullptr);
         states.emplace_back ("instance", tree);
     }
 

@@ -1,6 +1,7 @@
 #include "editor/FXPage.h"
 
 #include "editor/Theme.h"
+#include "vocabulary/ChoiceLists.h"
 #include "vocabulary/ParamIDs.h"
 
 namespace
@@ -25,11 +26,11 @@ FXPage::FXPage (juce::AudioProcessorValueTreeState& apvts, ModMatrix& matrix)
       blendSlider (apvts, ParamIDs::blend, "blend", false, &matrix),
       reverseSlider (apvts, ParamIDs::reverse, "reverse", false, &matrix),
       levelSlider (apvts, ParamIDs::level, "level", false, &matrix),
-      feedbackRow (apvts, ParamIDs::feedbackMode, "feedback", &matrix, { "ow", "blnd" }),
+      feedbackRow (apvts, ParamIDs::feedbackMode, "feedback", &matrix, ChoiceLists::shortTexts (ChoiceLists::feedbackModes)),
       dampSlider (apvts, ParamIDs::damp, "damp", true, &matrix),
       driveSlider (apvts, ParamIDs::drive, "drive", false, &matrix),
       fallSlider (apvts, ParamIDs::fall, "fall", true, &matrix),
-      clipRow (apvts, ParamIDs::contentionMode, "clip", &matrix, { "lim", "sat", "fold" }),
+      clipRow (apvts, ParamIDs::contentionMode, "clip", &matrix, ChoiceLists::shortTexts (ChoiceLists::clipModes)),
       stfuButton ("stfu"),
       modMatrix (&matrix)
 {

@@ -2,7 +2,7 @@
 
 #include "editor/QuorvelLookAndFeel.h"
 #include "editor/Theme.h"
-#include "modulation/LfoDivisions.h"
+#include "vocabulary/ChoiceLists.h"
 #include "vocabulary/ParamIDs.h"
 
 namespace
@@ -100,7 +100,7 @@ juce::String LfoRateRow::valueText (bool sync, double value)
 {
     if (sync)
     {
-        const auto& divisions = LfoDivisions::all();
+        const auto& divisions = ChoiceLists::lfoDivisions;
         const auto index = juce::jlimit (0, (int) divisions.size() - 1, (int) std::floor (value));
         return divisions[(size_t) index].label;
     }

@@ -19,7 +19,6 @@ constexpr int numberWidth = 14;
 constexpr int directionWidth = 16;
 constexpr int directionInset = 5;
 constexpr int valueWidth = 32;
-constexpr double defaultDepth = 0.5;
 constexpr float dotSize = 3.0f;
 constexpr float windowCorner = 6.0f;
 constexpr int arrowHalfWidth = 4;
@@ -56,7 +55,7 @@ ModAssignPopup::ModAssignPopup (juce::AudioProcessorValueTreeState& state, ModMa
         row.depth.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
         row.depth.setRange (0.0, 1.0, 0.0);
         row.depth.setValue (slot.depth, juce::dontSendNotification);
-        row.depth.resetValue = defaultDepth;
+        row.depth.resetValue = ModMatrix::Slot {}.depth;
         row.depth.setLookAndFeel (&sharedLookAndFeel());
         row.direction.direction = slot.dir;
 

@@ -5,6 +5,7 @@
 #include "editor/LfoBlock.h"
 #include "editor/LfoWaveformDisplay.h"
 #include "modulation/ModMatrix.h"
+#include "vocabulary/ParamIDs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,9 +13,10 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
-// The page on which the four LFOs are edited: tabs choose one, whose curve, controls and routing
+// The page on which the LFOs are edited: tabs choose one, whose curve, controls and routing
 // are shown. Which parameters an LFO modulates is edited in the assignment popup; here it is only named.
 class ModulationPage : public juce::Component, private juce::Timer
 {
@@ -33,8 +35,7 @@ public:
     juce::AudioProcessorValueTreeState& apvts;
     Header header { Header::Page::modulation };
     ModMatrix& modMatrix;
-    std::array<SegmentButton, 4> tabs { SegmentButton { "lfo 1" }, SegmentButton { "lfo 2" },
-                                        SegmentButton { "lfo 3" }, SegmentButton { "lfo 4" } };
+    std::array<SegmentButton, ParamIDs::numLfos> tabs = makeTabs (std::make_index_sequence<ParamIDs::numLfos>());
     LfoWaveformDisplay display;
     FlatButton resetButton { "reset" };
     std::vector<std::unique_ptr<LfoBlock>> blocks;
@@ -42,7 +43,7 @@ public:
     juce::String routingText;
     juce::Rectangle<int> routingArea;
 
-    // Makes LFO n (1..4) the one shown and edited.
+    // Makes LFO n (1..numLfos) the one shown and edited.
     void setSelectedLfo (int n);
     // The parameters the selected LFO modulates, by label, or "--".
     juce::String routingSummary() const;
@@ -54,5 +55,12 @@ public:
     void timerCallback() override;
 
 private:
+    // "lfo 1", "lfo 2", ...: buttons cannot be moved, so the array is built in place.
+    template <size_t... index>
+    static std::array<SegmentButton, sizeof...(index)> makeTabs (std::index_sequence<index...>)
+    {
+        return { SegmentButton { "lfo " + juce::String (index + 1) }... };
+    }
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationPage)
 };

@@ -2,6 +2,7 @@
 
 #include "editor/Theme.h"
 #include "presets/AppSettings.h"
+#include "vocabulary/StateIds.h"
 
 #include <cmath>
 
@@ -87,7 +88,7 @@ float QuorvelAudioProcessorEditor::initialScalePercent() const
     const auto& state = context.apvts.state;
     auto percent = AppSettings::defaultWindowSize;
 
-    if (const auto* stored = state.getPropertyPointer (PresetManager::uiScaleProp);
+    if (const auto* stored = state.getPropertyPointer (StateIds::uiScalePercent);
         stored != nullptr && isUsableScale ((double) *stored))
         percent = (double) *stored;
     else if (const auto setting = AppSettings::readWindowSize(); isUsableScale (setting))
@@ -115,7 +116,7 @@ void QuorvelAudioProcessorEditor::resized()
     closePopup();
 
     const auto scale = juce::jmin ((float) getWidth() / (float) designWidth, (float) getHeight() / (float) designHeight);
-    context.apvts.state.setProperty (PresetManager::uiScaleProp, (double) scale * 100.0, nullptr);
+    context.apvts.state.setProperty (StateIds::uiScalePercent, (double) scale * 100.0, nullptr);
 
     // The pages keep their design size; only the transform changes.
     content.setBounds (0, 0, designWidth, designHeight);

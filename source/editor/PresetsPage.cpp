@@ -1,6 +1,7 @@
 #include "editor/PresetsPage.h"
 
 #include "editor/CursorHelpers.h"
+#include "editor/DesktopLauncher.h"
 #include "editor/PageLayout.h"
 #include "editor/QuorvelLookAndFeel.h"
 #include "editor/Theme.h"
@@ -128,7 +129,7 @@ void PresetsPage::deleteCurrentPreset()
 
 void PresetsPage::openPresetFolder()
 {
-    PresetManager::revealFolder();
+    DesktopLauncher::revealFolder (PresetManager::presetsDir());
 }
 
 //==============================================================================

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "editor/Buttons.h"
+#include "editor/DesktopLauncher.h"
 #include "editor/GestureSlider.h"
 #include "editor/Header.h"
 #include "editor/InlineValueEditor.h"
-#include "presets/DesktopLauncher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,7 @@
 #include "modulation/BlockModulation.h"
 
 #include "vocabulary/ParamIDs.h"
+#include "vocabulary/StateIds.h"
 
 #include <cmath>
 
@@ -56,9 +57,9 @@ void BlockModulation::refreshSnapshots()
 
 void BlockModulation::refreshFor (const juce::ValueTree& changed)
 {
-    if (changed.hasType (ModMatrix::treeType))
+    if (changed.hasType (StateIds::modMatrix))
         modSnapshot.refreshFrom (matrix);
-    else if (changed.hasType (ParamIDs::randomStepsTree))
+    else if (changed.hasType (StateIds::randomSteps))
         randomStepsSnapshot.refreshFrom (apvts.state);
 }
 

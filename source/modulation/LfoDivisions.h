@@ -1,20 +1,13 @@
 #pragma once
 
-#include <array>
+#include "vocabulary/ChoiceLists.h"
+
 #include <atomic>
 
-// Tempo-sync divisions: the label the editor shows and the cycle length in quarter notes.
+// Tempo-sync divisions: the table of ChoiceLists::lfoDivisions read at audio rate.
 namespace LfoDivisions
 {
-struct Division
-{
-    const char* label;
-    float beats;
-};
-
-constexpr int numDivisions = 12;
-
-const std::array<Division, numDivisions>& all();
+constexpr int numDivisions = (int) ChoiceLists::lfoDivisions.size();
 
 // Cycle length in beats for a raw "Div" parameter value, truncated and clamped to the table.
 float beatsForIndex (float rawDivision) noexcept;

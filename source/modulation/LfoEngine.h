@@ -14,14 +14,15 @@ class LfoEngine
 public:
     static constexpr int numLfos = ParamIDs::numLfos;
 
-    // Raw parameter values of one LFO, in the units of the parameter set.
+    // Raw parameter values of one LFO, in the units of the parameter set. Filled from the
+    // parameters every block; their defaults are the layout's (Parameters::defaultValue).
     struct Parameters
     {
         float shape = 0.0f;
-        float rate = 1.0f;     // Hz
+        float rate = 0.0f;     // Hz
         float sync = 0.0f;     // on above 0.5
-        float division = 4.0f; // index into LfoDivisions
-        float depth = 0.5f;
+        float division = 0.0f; // index into ChoiceLists::lfoDivisions
+        float depth = 0.0f;
         float phase = 0.0f; // degrees
         float chaos = 0.0f;
         float lag = 0.0f;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vocabulary/ParamIDs.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -11,7 +13,7 @@
 // millisecond clock of that block. Written by the audio thread, read by the editor.
 struct LfoPhaseBridge
 {
-    static constexpr int numLfos = 4;
+    static constexpr int numLfos = ParamIDs::numLfos;
 
     // Stamps older than any real clock reading, so a bridge that never saw a block is stale.
     static constexpr double neverMs = -1.0e12;

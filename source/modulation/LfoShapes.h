@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modulation/RandomSteps.h"
+#include "vocabulary/ChoiceLists.h"
 
 #include <juce_core/juce_core.h>
 
@@ -12,14 +13,13 @@
 // draw exactly the same curve.
 namespace LfoShapes
 {
-enum Shape
-{
-    sine = 0,
-    triangle = 1,
-    ramp = 2,
-    square = 3,
-    random = 4
-};
+// The shapes' numbers are the "Shape" choices.
+using Shape = ChoiceLists::LfoShape;
+using ChoiceLists::ramp;
+using ChoiceLists::random;
+using ChoiceLists::sine;
+using ChoiceLists::square;
+using ChoiceLists::triangle;
 
 // Smallest cycle length in beats, so a synced rate stays finite.
 constexpr double minBeats = 1.0e-6;

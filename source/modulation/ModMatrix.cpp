@@ -1,18 +1,18 @@
 #include "modulation/ModMatrix.h"
 
 #include "vocabulary/AssignableParams.h"
+#include "vocabulary/StateIds.h"
 
 #include <map>
-
-const juce::Identifier ModMatrix::treeType { "MODMATRIX" };
 
 std::array<ModMatrix::SlotKeys, ModMatrix::numSlots> ModMatrix::makeKeys (const juce::String& paramID)
 {
     std::array<SlotKeys, numSlots> result;
     for (int n = 1; n <= numSlots; ++n)
     {
-        const auto prefix = paramID + "_lfo" + juce::String (n) + "_";
-        result[(size_t) (n - 1)] = { prefix + "enabled", prefix + "depth", prefix + "dir" };
+        result[(size_t) (n - 1)] = { StateIds::slotProperty (paramID, n, StateIds::slotEnabled),
+                                     StateIds::slotProperty (paramID, n, StateIds::slotDepth),
+                                     StateIds::slotProperty (paramID, n, StateIds::slotDir) };
     }
     return result;
 }
@@ -47,21 +47,21 @@ const ModMatrix::SlotKeys& ModMatrix::keys (const juce::String& paramID, int slo
 ModMatrix::Slot ModMatrix::getSlot (const juce::String& paramID, int slot) const
 {
     Slot result;
-    const auto matrix = apvts.state.getChildWithName (treeType);
+    const auto matrix = apvts.state.getChildWithName (StateIds::modMatrix);
     if (! matrix.isValid())
         return result;
 
     const auto& k = keys (paramID, slot);
-    result.enabled = (bool) matrix.getProperty (k.enabled, false);
-    result.depth = (float) (double) matrix.getProperty (k.depth, 0.5);
-    result.dir = static_cast<ModDirection> ((int) matrix.getProperty (k.dir, 0));
+    result.enabled = (bool) matrix.getProperty (k.enabled, result.enabled);
+    result.depth = (float) (double) matrix.getProperty (k.depth, (double) result.depth);
+    result.dir = static_cast<ModDirection> ((int) matrix.getProperty (k.dir, (int) result.dir));
     return result;
 }
 
 void ModMatrix::setSlotProperty (juce::ValueTree& state, const juce::String& paramID, int slot,
                                  Field field, const juce::var& value, juce::UndoManager* undoManager)
 {
-    auto matrix = state.getOrCreateChildWithName (treeType, nullptr);
+    auto matrix = state.getOrCreateChildWithName (StateIds::modMatrix, nullptr);
     const auto& k = keys (paramID, slot);
     const auto& key = field == Field::enabled ? k.enabled : field == Field::depth ? k.depth
                                                                                   : k.dir;

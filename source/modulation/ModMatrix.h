@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vocabulary/ParamIDs.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -12,12 +14,12 @@ enum class ModDirection : int
     bipolar = 2 // LFO as it is, -1..1
 };
 
-// View of the modulation slots kept in the "MODMATRIX" child of the state tree, and the one
+// View of the modulation slots kept in the StateIds::modMatrix child of the state tree, and the one
 // way to write them. Slot n of a parameter is the routing from LFO n. Message thread only.
 class ModMatrix
 {
 public:
-    static constexpr int numSlots = 4;
+    static constexpr int numSlots = ParamIDs::numLfos;
 
     struct Slot
     {
@@ -26,19 +28,17 @@ public:
         ModDirection dir = ModDirection::up;
     };
 
-    // Property names of one slot: p + "_lfo" + n + "_enabled" / "_depth" / "_dir".
+    // Property names of one slot (StateIds::slotProperty).
     struct SlotKeys
     {
         juce::Identifier enabled, depth, dir;
     };
 
-    static const juce::Identifier treeType;
-
     explicit ModMatrix (juce::AudioProcessorValueTreeState& stateToView) : apvts (stateToView) {}
 
     static std::array<SlotKeys, numSlots> makeKeys (const juce::String& paramID);
 
-    // Cached names of one slot; slot is clamped to 1..4.
+    // Cached names of one slot; slot is clamped to 1..numSlots.
     static const SlotKeys& keys (const juce::String& paramID, int slot);
 
     // Missing tree or properties read as the defaults of Slot.
@@ -51,7 +51,7 @@ public:
         dir
     };
 
-    // Writes one property of a slot through undoManager. The "MODMATRIX" child is added
+    // Writes one property of a slot through undoManager. The matrix child is added
     // outside the undo history when missing, so undoing the write leaves an empty matrix.
     static void setSlotProperty (juce::ValueTree& state, const juce::String& paramID, int slot,
                                  Field field, const juce::var& value, juce::UndoManager* undoManager);

@@ -1,5 +1,7 @@
 #include "modulation/RandomSteps.h"
 
+#include "vocabulary/StateIds.h"
+
 namespace
 {
 constexpr int numLfos = ParamIDs::numLfos;
@@ -12,7 +14,7 @@ const juce::Identifier& stepKey (int lfo, int step)
         std::array<std::array<juce::Identifier, numSteps>, numLfos> built;
         for (int l = 1; l <= numLfos; ++l)
             for (int s = 0; s < numSteps; ++s)
-                built[(size_t) (l - 1)][(size_t) s] = ParamIDs::lfoStep (l, s);
+                built[(size_t) (l - 1)][(size_t) s] = StateIds::lfoStep (l, s);
         return built;
     }();
     return keys[(size_t) (lfo - 1)][(size_t) step];
@@ -23,7 +25,7 @@ bool isValidLfo (int lfo) { return lfo >= 1 && lfo <= numLfos; }
 // Steps are written to the child that already exists; inserting it is not an undo step.
 juce::ValueTree findOrAppendStepsTree (juce::ValueTree& state)
 {
-    return state.getOrCreateChildWithName (ParamIDs::randomStepsTree, nullptr);
+    return state.getOrCreateChildWithName (StateIds::randomSteps, nullptr);
 }
 
 RandomSteps::Table readChild (const juce::ValueTree& child, int lfo)
@@ -46,7 +48,7 @@ Table readTable (const juce::ValueTree& state, int lfo)
     if (! isValidLfo (lfo))
         return {};
 
-    return readChild (state.getChildWithName (ParamIDs::randomStepsTree), lfo);
+    return readChild (state.getChildWithName (StateIds::randomSteps), lfo);
 }
 
 void regenerate (juce::AudioProcessorValueTreeState& apvts, int lfo, juce::Random& random)
@@ -72,7 +74,7 @@ void reset (juce::AudioProcessorValueTreeState& apvts, int lfo)
 
 void RandomStepsSnapshot::refreshFrom (const juce::ValueTree& state)
 {
-    const auto child = state.getChildWithName (ParamIDs::randomStepsTree);
+    const auto child = state.getChildWithName (StateIds::randomSteps);
 
     for (int lfo = 1; lfo <= numRows; ++lfo)
     {

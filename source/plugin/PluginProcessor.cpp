@@ -12,7 +12,7 @@ QuorvelAudioProcessor::QuorvelAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, &undoManager, "PARAMETERS", Parameters::createParameterLayout()),
+      apvts (*this, &undoManager, StateIds::root, Parameters::createParameterLayout()),
       presetManager (apvts)
 {
     for (auto& flag : gestureOpen)

@@ -19,8 +19,6 @@ constexpr juce::uint32 blobMagic = 0x21324356; // "VC2!"
 constexpr int blobHeaderBytes = 8;
 constexpr int minimumBlobBytes = blobHeaderBytes + 1;
 
-const juce::Identifier modMatrixType { "MODMATRIX" };
-
 bool isNonFiniteNumber (const juce::var& value)
 {
     return ! std::isfinite ((double) value);
@@ -58,8 +56,8 @@ void sanitiseIncoming (juce::ValueTree& state, juce::AudioProcessorValueTreeStat
 {
     // A "nan" or "inf" in a saved state reads as its default instead of reaching the audio
     // thread or the editor.
-    if (isNonFiniteNumber (state.getProperty (PresetManager::uiScaleProp, 0.0)))
-        state.removeProperty (PresetManager::uiScaleProp, nullptr);
+    if (isNonFiniteNumber (state.getProperty (StateIds::uiScalePercent, 0.0)))
+        state.removeProperty (StateIds::uiScalePercent, nullptr);
 
     for (auto child : state)
     {
@@ -70,7 +68,7 @@ void sanitiseIncoming (juce::ValueTree& state, juce::AudioProcessorValueTreeStat
                 if (isNonFiniteFloat (child.getProperty (StateIds::paramValue, std::nan (""))))
                     child.setProperty (StateIds::paramValue, param->convertFrom0to1 (param->getDefaultValue()), nullptr);
         }
-        else if (child.hasType (modMatrixType) || child.hasType (ParamIDs::randomStepsTree))
+        else if (child.hasType (StateIds::modMatrix) || child.hasType (StateIds::randomSteps))
         {
             removeNonFiniteFloats (child);
         }
@@ -147,8 +145,8 @@ void QuorvelAudioProcessor::loadStateTree (const juce::ValueTree& tree, bool fro
     if (! tree.isValid())
         return;
 
-    const auto hadUiScale = apvts.state.hasProperty (PresetManager::uiScaleProp);
-    const auto uiScale = apvts.state.getProperty (PresetManager::uiScaleProp, 100.0);
+    const auto hadUiScale = apvts.state.hasProperty (StateIds::uiScalePercent);
+    const auto uiScale = apvts.state.getProperty (StateIds::uiScalePercent, 100.0);
     const auto stfuOnLoad = AppSettings::readStfuOnLoad();
 
     // Our own deep copy under the state's own type: a lower-case or foreign root read from a
@@ -173,7 +171,7 @@ void QuorvelAudioProcessor::loadStateTree (const juce::ValueTree& tree, bool fro
 
     // Neither listener may take the replacement for a series of edits.
     apvts.state.removeListener (this);
-    apvts.state.removeListener (&presetManager);
+    presetManager.pauseEditTracking();
 
     apvts.replaceState (incoming);
 
@@ -181,15 +179,15 @@ void QuorvelAudioProcessor::loadStateTree (const juce::ValueTree& tree, bool fro
     if (fromPreset)
     {
         if (hadUiScale)
-            apvts.state.setProperty (PresetManager::uiScaleProp, uiScale, nullptr);
+            apvts.state.setProperty (StateIds::uiScalePercent, uiScale, nullptr);
         else
-            apvts.state.removeProperty (PresetManager::uiScaleProp, nullptr);
+            apvts.state.removeProperty (StateIds::uiScalePercent, nullptr);
     }
 
     migrateState();
 
     apvts.state.addListener (this);
-    apvts.state.addListener (&presetManager);
+    presetManager.resumeEditTracking();
 
     modulation.refreshSnapshots();
 
@@ -201,6 +199,6 @@ void QuorvelAudioProcessor::loadStateTree (const juce::ValueTree& tree, bool fro
 void QuorvelAudioProcessor::migrateState()
 {
     // Versions 0 and 1 share one layout; anything else is simply re-stamped.
-    if ((int) apvts.state.getProperty (ParamIDs::stateVersion, 0) != currentStateVersion)
-        apvts.state.setProperty (ParamIDs::stateVersion, currentStateVersion, nullptr);
+    if ((int) apvts.state.getProperty (StateIds::stateVersion, 0) != currentStateVersion)
+        apvts.state.setProperty (StateIds::stateVersion, currentStateVersion, nullptr);
 }

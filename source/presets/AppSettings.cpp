@@ -1,6 +1,7 @@
 #include "presets/AppSettings.h"
 
 #include "presets/StateXml.h"
+#include "vocabulary/StateIds.h"
 
 #include <cmath>
 
@@ -10,7 +11,6 @@ namespace
 {
 const char* const companyFolder = "Kelvo";
 const char* const productFolder = "Quorvel";
-const char* const propertiesRootTag = "PROPERTIES";
 } // namespace
 
 juce::File overrideFolder()
@@ -51,7 +51,7 @@ juce::PropertiesFile::Options options()
     juce::PropertiesFile::Options o;
     o.applicationName = "Quorvel";
     o.filenameSuffix = ".settings";
-    o.folderName = "Kelvo/Quorvel";
+    o.folderName = juce::String (companyFolder) + "/" + productFolder;
     o.osxLibrarySubFolder = "Application Support";
     o.storageFormat = juce::PropertiesFile::storeAsXML;
     o.ignoreCaseOfKeyNames = false;
@@ -77,12 +77,12 @@ std::unique_ptr<juce::PropertiesFile> open()
 bool save (double windowSize, bool stfuOnLoad)
 {
     auto props = open();
-    props->setValue (Keys::windowSize, windowSize);
-    props->setValue (Keys::stfuOnLoad, stfuOnLoad);
+    props->setValue (StateIds::windowSize, windowSize);
+    props->setValue (StateIds::stfuOnLoad, stfuOnLoad);
 
     // An unreadable file is replaced by one holding just these values.
     if (props->getFile() == juce::File())
-        return props->createXml (propertiesRootTag)->writeTo (settingsFile());
+        return props->createXml (StateIds::settingsRoot.toString())->writeTo (settingsFile());
 
     return props->saveIfNeeded();
 }
@@ -90,12 +90,12 @@ bool save (double windowSize, bool stfuOnLoad)
 double readWindowSize()
 {
     // A hand-edited "nan" or "inf" must not reach the editor's size.
-    const auto value = open()->getDoubleValue (Keys::windowSize, defaultWindowSize);
+    const auto value = open()->getDoubleValue (StateIds::windowSize, defaultWindowSize);
     return std::isfinite (value) ? value : defaultWindowSize;
 }
 
 bool readStfuOnLoad()
 {
-    return open()->getBoolValue (Keys::stfuOnLoad, defaultStfuOnLoad);
+    return open()->getBoolValue (StateIds::stfuOnLoad, defaultStfuOnLoad);
 }
 } // namespace AppSettings

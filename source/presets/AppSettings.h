@@ -8,12 +8,6 @@
 // file anew and each write saves at once, so all instances see the latest values.
 namespace AppSettings
 {
-namespace Keys
-{
-inline const juce::String windowSize { "windowSizeGlobal" };
-inline const juce::String stfuOnLoad { "stfuOnLoadGlobal" };
-} // namespace Keys
-
 constexpr double defaultWindowSize = 100.0;
 constexpr bool defaultStfuOnLoad = true;
 

@@ -1,5 +1,11 @@
 #pragma once
 
+#include "presets/PresetFile.h"
+#include "presets/PresetFolder.h"
+#include "presets/PresetNames.h"
+#include "presets/PresetOperationLock.h"
+#include "presets/PresetTracking.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -9,33 +15,23 @@
 // The per-user library of preset files: the sorted list, the current preset and whether the
 // state has been edited since it was loaded, saved or restored by the host. Every file operation
 // on presets happens here, and none of them ever replaces or moves a file the scan could not read.
+// It composes the file format (PresetFile), the folder and its list (PresetFolder), the naming
+// rules (PresetNames), the current-preset tracking (PresetTracking) and the lock that keeps
+// operations and host restores apart (PresetOperationLock).
 //
 // Threads: everything runs on the message thread except a host restore, which may come on any
-// thread. Operations and restores hold operationLock from start to end, so they never interleave;
-// only operations write the list, so reads on the message thread need no lock.
-class PresetManager : public juce::ValueTree::Listener
+// thread. Operations and restores run under the operation lock from start to end, so they never
+// interleave; only operations write the list, so reads on the message thread need no lock.
+class PresetManager
 {
 public:
-    struct Preset
-    {
-        juce::String name;
-        juce::File file; // no file for a base preset that could not be given one (see rescan)
-        bool isBase = false;
-    };
+    using Preset = PresetFolder::Entry;
 
-    // Root properties that belong to the instance rather than to the sound: never saved in presets.
-    static const juce::Identifier uiScaleProp;
-    static const juce::Identifier currentPresetProp;
-    static const juce::Identifier stfuOnLoadProp;
-
-    static constexpr const char* fileExtension = ".quorvel";
-    static constexpr const char* initName = "Init";
-
-    // Numbered names (" 2" up to " 999") tried when a name is taken.
-    static constexpr int maxNameSuffix = 999;
+    static constexpr const char* fileExtension = PresetFile::extension;
+    static constexpr const char* initName = PresetNames::initName;
+    static constexpr int maxNameSuffix = PresetNames::maxNameSuffix;
 
     explicit PresetManager (juce::AudioProcessorValueTreeState& state);
-    ~PresetManager() override;
 
     // Rebuilds the list from the folder. When no file is a base preset, a listed "Init" becomes
     // the base preset (its file is left as it is); failing that the current state is written as
@@ -48,6 +44,11 @@ public:
 
     // Makes index (0 when outside the list) current and records its name in the state.
     void markCurrent (int index);
+
+    // Stops and restarts noticing edits, around a replacement of the whole state (a restore or
+    // a load) that must not count as one.
+    void pauseEditTracking() { tracking.pause(); }
+    void resumeEditTracking() { tracking.resume(); }
 
     //============================================================================== operations
     // Each returns whether it changed anything, and then calls onChange once. Names are trimmed
@@ -66,11 +67,8 @@ public:
     // Deletes the current preset's file unless it is a base preset, then loads the first preset.
     bool remove();
 
-    // Creates the preset folder if needed and shows it in the file browser.
-    static bool revealFolder();
-
-    // The name a typed text stands for: trimmed and made a legal file name (may be empty).
-    static juce::String legalName (const juce::String& typed);
+    // The name a typed text stands for (PresetNames::legalName).
+    static juce::String legalName (const juce::String& typed) { return PresetNames::legalName (typed); }
 
     //============================================================================== lookups
     juce::String getName (int index) const;
@@ -87,7 +85,7 @@ public:
     // The file of the listed preset called name (as indexOf finds it), else the folder's file of
     // that name.
     juce::File fileFor (const juce::String& name) const;
-    static juce::File presetsDir();
+    static juce::File presetsDir() { return PresetFolder::directory(); }
 
     // Applies a preset named in the list or, failing that, the preset file at the given path
     // (relative paths start at the working directory), exactly as load() applies one.
@@ -100,34 +98,19 @@ public:
     // between, whatever thread the host calls from.
     void restoreFromHost (const std::function<bool()>& replaceState);
 
-    // The state tree a preset file holds (invalid when the file is not a preset) and its base flag.
-    static juce::ValueTree readState (const juce::File& file, bool& isBase);
-
-    // Writes tree as a preset file. Returns false when the file could not be replaced; the
-    // previous file is then left as it was.
-    static bool writeState (const juce::File& file, const juce::ValueTree& tree, bool isBase);
-
-    // A copy of tree without the instance properties, ready to be written as a preset.
-    static juce::ValueTree withoutInstanceProperties (const juce::ValueTree& tree);
+    // The preset file format, as PresetFile reads and writes it.
+    static juce::ValueTree readState (const juce::File& file, bool& isBase) { return PresetFile::read (file, isBase); }
+    static bool writeState (const juce::File& file, const juce::ValueTree& tree, bool isBase) { return PresetFile::write (file, tree, isBase); }
+    static juce::ValueTree withoutInstanceProperties (const juce::ValueTree& tree) { return PresetFile::withoutInstanceProperties (tree); }
 
     std::function<void (const juce::ValueTree&)> applyState;
     std::function<void()> onChange;
 
     juce::AudioProcessorValueTreeState* apvts = nullptr;
     std::vector<Preset> presets;
-    // Atomic: a host restore on another thread writes them while the editor reads them.
-    std::atomic<int> currentIndex { 0 };
-    std::atomic<bool> modified { false };
-    std::atomic<bool> loading { false };
 
 private:
     bool isInList (int index) const noexcept { return (size_t) (unsigned) index < presets.size(); }
-
-    // The folder's file called exactly name, whatever the list holds.
-    static juce::File pathFor (const juce::String& name);
-
-    // name when isTaken says it is free, else the first free of name + " 2" … " 999", else empty.
-    static juce::String firstFreeName (const juce::String& name, const std::function<bool (const juce::String&)>& isTaken);
 
     Preset createBasePreset (const std::vector<Preset>& listed) const;
 
@@ -137,16 +120,17 @@ private:
     bool applyIndex (int index);
     void applyTree (const juce::ValueTree& tree, int listIndex);
     void selectRestored (const juce::String& restoredName);
-    void notifyChange();
-    void noteEdit();
+    // Calls onChange when changed; returns changed.
+    bool notifyIf (bool changed);
 
-    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
-    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
-    void valueTreeParentChanged (juce::ValueTree&) override {}
+    PresetTracking tracking;
+    PresetOperationLock operations;
 
-    juce::CriticalSection operationLock;
+public:
+    // The tracking's state, read by the editor and written by a host restore on any thread.
+    std::atomic<int>& currentIndex = tracking.currentIndex;
+    std::atomic<bool>& modified = tracking.modified;
+    std::atomic<bool>& loading = tracking.loading;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-#include <juce_data_structures/juce_data_structures.h>
 
-// Parameter and state-tree identifiers. The strings are stored in host projects
-// and preset files, so they must never change.
+// Parameter identifiers (other stored names are in StateIds). The strings are stored in host
+// projects and preset files, so they must never change.
 namespace ParamIDs
 {
 inline const juce::String size { "size" };
@@ -21,9 +20,6 @@ inline const juce::String contentionMode { "contentionMode" };
 inline const juce::String feedbackMode { "feedbackMode" };
 inline const juce::String stfu { "stfu" };
 
-inline const juce::Identifier randomStepsTree { "RANDOMSTEPS" };
-inline const juce::Identifier stateVersion { "stateVersion" };
-
 constexpr int numLfos = 4;
 
 // Suffixes of the eight per-LFO parameters, in layout order.
@@ -35,11 +31,6 @@ inline juce::String lfoParam (int lfoNumber, const char* suffix)
     return "lfo" + juce::String (lfoNumber) + suffix;
 }
 
+// Steps in each LFO's random-step table.
 constexpr int numRandomSteps = 16;
-
-// Property of the random-step tree holding one step of an LFO's table: "lfo1step0" .. "lfo4step15".
-inline juce::String lfoStep (int lfo, int step)
-{
-    return "lfo" + juce::String (lfo) + "step" + juce::String (step);
-}
 } // namespace ParamIDs

@@ -1,6 +1,10 @@
 #include "vocabulary/Parameters.h"
 
+#include "vocabulary/ChoiceLists.h"
 #include "vocabulary/ParamIDs.h"
+
+#include <map>
+#include <vector>
 
 namespace Parameters
 {
@@ -61,67 +65,87 @@ std::unique_ptr<juce::AudioProcessorParameterGroup> group (const juce::String& i
     return std::make_unique<juce::AudioProcessorParameterGroup> (id, name, "|");
 }
 
-void addLfoGroup (juce::AudioProcessorValueTreeState::ParameterLayout& layout, int n)
+using Groups = std::vector<std::unique_ptr<juce::AudioProcessorParameterGroup>>;
+
+void addLfoGroup (Groups& groups, int n)
 {
     using namespace detail;
     const auto id = [n] (const char* suffix) { return ParamIDs::lfoParam (n, suffix); };
     const auto name = [n] (const char* suffix) { return "lfo " + juce::String (n) + suffix; };
 
     auto g = group ("lfo" + juce::String (n), "lfo " + juce::String (n));
-    g->addChild (choiceP (id ("Shape"), name (" shape"), { "sine", "triangle", "ramp", "square", "random" }, 0));
+    g->addChild (choiceP (id ("Shape"), name (" shape"), ChoiceLists::texts (ChoiceLists::lfoShapes), ChoiceLists::sine));
     g->addChild (floatP (id ("Rate"), name (" rate"), Range (0.01f, 20.0f, 0.001f, 0.3f), 1.0f, unit ("hz")));
     g->addChild (boolP (id ("Sync"), name (" sync"), false));
-    // Same labels, in the same order, as the LFO's tempo divisions.
-    g->addChild (choiceP (id ("Div"),
-                          name (" division"),
-                          { "1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "1", "2", "4", "8", "16", "32" },
-                          4));
+    // Default "1/4": one cycle per beat.
+    g->addChild (choiceP (id ("Div"), name (" division"), ChoiceLists::texts (ChoiceLists::lfoDivisions), 4));
     g->addChild (floatP (id ("Depth"), name (" depth"), Range (0.0f, 1.0f), 0.5f, pct()));
     g->addChild (floatP (id ("Phase"), name (" phase"), Range (0.0f, 360.0f), 0.0f, unit ("deg")));
     g->addChild (floatP (id ("Chaos"), name (" chaos"), Range (0.0f, 1.0f), 0.0f, pct()));
     g->addChild (floatP (id ("Lag"), name (" lag"), Range (-1.0f, 1.0f), 0.0f, pct()));
-    layout.add (std::move (g));
+    groups.push_back (std::move (g));
 }
-} // namespace
-
-juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+Groups createGroups()
 {
     using namespace detail;
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    Groups groups;
 
     {
         auto g = group ("grain", "grain");
         g->addChild (floatP (ParamIDs::size, "size", Range (25.0f, 1000.0f, 0.01f, 0.35f), 280.0f, unit ("ms")));
         g->addChild (floatP (ParamIDs::density, "density", Range (1.0f, 300.0f, 0.01f, 0.35f), 60.0f, unit ("hz")));
         g->addChild (floatP (ParamIDs::spray, "spray", Range (0.0f, 1.0f, 0.0f, 0.35f), 0.5f, pct()));
-        layout.add (std::move (g));
+        groups.push_back (std::move (g));
     }
     {
         auto g = group ("memory", "memory");
         g->addChild (floatP (ParamIDs::regen, "regen", Range (0.0f, 1.0f), 0.58f, pct()));
         g->addChild (floatP (ParamIDs::blend, "blend", Range (0.0f, 1.0f), 0.38f, pct()));
         g->addChild (floatP (ParamIDs::reverse, "reverse", Range (0.0f, 1.0f), 0.06f, pct()));
-        g->addChild (choiceP (ParamIDs::feedbackMode, "feedback mode", { "overwrite", "blend" }, 0));
-        layout.add (std::move (g));
+        g->addChild (choiceP (ParamIDs::feedbackMode, "feedback mode", ChoiceLists::texts (ChoiceLists::feedbackModes), ChoiceLists::overwrite));
+        groups.push_back (std::move (g));
     }
     {
         auto g = group ("color", "color");
         g->addChild (floatP (ParamIDs::damp, "damp", Range (-1.0f, 1.0f), -0.42f, pct()));
         g->addChild (floatP (ParamIDs::drive, "drive", Range (0.0f, 1.0f), 0.1f, pct()));
         g->addChild (floatP (ParamIDs::fall, "fall", Range (-1.0f, 1.0f), 0.0f, pct()));
-        g->addChild (choiceP (ParamIDs::contentionMode, "clip mode", { "limit", "saturate", "fold" }, 0));
-        layout.add (std::move (g));
+        g->addChild (choiceP (ParamIDs::contentionMode, "clip mode", ChoiceLists::texts (ChoiceLists::clipModes), ChoiceLists::limit));
+        groups.push_back (std::move (g));
     }
     {
         auto g = group ("output", "output");
         g->addChild (floatP (ParamIDs::level, "level", Range (-24.0f, 12.0f), 0.0f, unit ("db")));
         g->addChild (boolP (ParamIDs::stfu, "stfu", false));
-        layout.add (std::move (g));
+        groups.push_back (std::move (g));
     }
 
     for (int n = 1; n <= ParamIDs::numLfos; ++n)
-        addLfoGroup (layout, n);
+        addLfoGroup (groups, n);
 
-    return layout;
+    return groups;
+}
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    auto groups = createGroups();
+    return { groups.begin(), groups.end() };
+}
+
+float defaultValue (const juce::String& parameterID)
+{
+    static const std::map<juce::String, float> defaults = [] {
+        std::map<juce::String, float> built;
+        for (const auto& g : createGroups())
+            for (auto* parameter : g->getParameters (true))
+                if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
+                    built.emplace (ranged->getParameterID(), ranged->convertFrom0to1 (ranged->getDefaultValue()));
+        return built;
+    }();
+
+    const auto found = defaults.find (parameterID);
+    jassert (found != defaults.end());
+    return found != defaults.end() ? found->second : 0.0f;
 }
 } // namespace Parameters

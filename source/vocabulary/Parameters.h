@@ -9,6 +9,12 @@ constexpr int numParameters = 45;
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+// The value a parameter starts with, in its own units (a choice's index, 0 or 1 for a switch),
+// for code that needs it without a processor: the layout's default as JUCE's parameter state
+// holds it, after the round trip through the normalised value (on a skewed range a float step
+// or so from the number written in the layout). 0 for an unknown ID.
+float defaultValue (const juce::String& parameterID);
+
 namespace detail
 {
 std::unique_ptr<juce::AudioParameterFloat> floatP (const juce::String& id,

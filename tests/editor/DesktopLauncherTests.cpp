@@ -1,8 +1,8 @@
 #include "EditorTestHelpers.h"
 #include "state/StateTestSupport.h"
 
+#include "editor/DesktopLauncher.h"
 #include "editor/SettingsPage.h"
-#include "presets/DesktopLauncher.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 
 #include "editor/LfoWaveformDisplay.h"
 #include "modulation/LfoShapes.h"
+#include "vocabulary/StateIds.h"
 
 #include <gtest/gtest.h>
 
@@ -258,7 +259,7 @@ TEST_F (LfoWaveformDisplayOnProcessor, new_appears_top_right_only_while_the_shap
 
 TEST_F (LfoWaveformDisplayOnProcessor, new_fills_sixteen_steps_of_the_shown_lfo_in_one_undo_step)
 {
-    EXPECT_FALSE (processor.apvts.state.getChildWithName (ParamIDs::randomStepsTree).isValid());
+    EXPECT_FALSE (processor.apvts.state.getChildWithName (StateIds::randomSteps).isValid());
     display.lfoIndex = 2;
     processor.undoManager.beginNewTransaction();
 

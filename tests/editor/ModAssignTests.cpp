@@ -7,6 +7,7 @@
 #include "editor/ModPopupHost.h"
 #include "plugin/PluginProcessor.h"
 #include "vocabulary/ParamIDs.h"
+#include "vocabulary/StateIds.h"
 
 #include <gtest/gtest.h>
 
@@ -261,7 +262,7 @@ TEST_F (ModAssign, typed_depths_are_percentages_clamped_to_the_range)
 
     typeDepth (0, "25");
     EXPECT_FLOAT_EQ (slot (ParamIDs::damp, 1).depth, 0.25f);
-    EXPECT_DOUBLE_EQ ((double) processor.apvts.state.getChildWithName (ModMatrix::treeType)
+    EXPECT_DOUBLE_EQ ((double) processor.apvts.state.getChildWithName (StateIds::modMatrix)
                           .getProperty (ModMatrix::keys (ParamIDs::damp, 1).depth),
                       (double) 0.25f);
 }

@@ -2,6 +2,7 @@
 #include "EditorTestHelpers.h"
 
 #include "editor/ModulationPage.h"
+#include "vocabulary/StateIds.h"
 
 #include <gtest/gtest.h>
 
@@ -206,7 +207,7 @@ TEST_F (ModulationPageOnProcessor, routing_names_the_selected_lfos_targets_in_li
 
 TEST_F (ModulationPageOnProcessor, reset_returns_only_the_selected_lfo_to_defaults_with_undoable_steps)
 {
-    for (int lfo = 1; lfo <= 4; ++lfo)
+    for (int lfo = 1; lfo <= ParamIDs::numLfos; ++lfo)
         detune (lfo);
     const auto stepsBefore = RandomSteps::readTable (processor.apvts.state, 2);
     const auto otherSteps = RandomSteps::readTable (processor.apvts.state, 3);
@@ -240,15 +241,15 @@ TEST_F (ModulationPageOnProcessor, reset_returns_only_the_selected_lfo_to_defaul
 
 TEST_F (ModulationPageOnProcessor, reset_creates_the_step_table_when_the_state_has_none)
 {
-    ASSERT_FALSE (processor.apvts.state.getChildWithName (ParamIDs::randomStepsTree).isValid());
+    ASSERT_FALSE (processor.apvts.state.getChildWithName (StateIds::randomSteps).isValid());
     setLfo (processor.apvts, 1, "Rate", 7.0f);
 
     page.resetButton.onClick();
 
-    const auto steps = processor.apvts.state.getChildWithName (ParamIDs::randomStepsTree);
+    const auto steps = processor.apvts.state.getChildWithName (StateIds::randomSteps);
     ASSERT_TRUE (steps.isValid());
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ ((double) steps.getProperty (ParamIDs::lfoStep (1, i), 9.0), 0.0) << i;
+        EXPECT_EQ ((double) steps.getProperty (StateIds::lfoStep (1, i), 9.0), 0.0) << i;
     EXPECT_TRUE (atDefaults (1));
 }
 

@@ -1,3 +1,4 @@
+#include "engine/BlockPipeline.h"
 #include "engine/FeedbackLoop.h"
 
 #include <juce_core/juce_core.h>
@@ -206,34 +207,76 @@ TEST (FeedbackLoop, reset_clears_states_and_invalidates_the_cached_coefficients)
     EXPECT_EQ (loop.processSample (0, 0.0f, 0.0f, 0.5f, ContentionMode::fold), 0.0f);
 }
 
-TEST (RegenCompensation, follows_the_table_for_each_feedback_and_contention_mode)
+// What the regen compensation is for: at full regen the memory keeps what it was given, in
+// every clip and feedback mode and at any drive, neither fading away nor running away. A
+// half-second noise burst goes in, then silence; the wet output (blend 1, no damping) is the
+// memory as the grains read it, one RMS level per second.
+//
+// Measured (48 kHz, seed 3): over seconds 2 to 9 the level stays 0 to +12 dB from its level in
+// second 1, rising about 1 dB a second at most (overwrite, fold, drive 0) and not at all in the
+// steadiest cases (blend, limit). The band allows 3 dB under and 15 dB over: a loop 15 % too
+// strong leaves it (+20 dB by second 9), a memory that fades leaves it at the bottom. The band
+// holds a sustain, not a gain of exactly one: at 85 % regen the level still stays within 2 dB.
+TEST (RegenCompensation, at_full_regen_every_clip_and_feedback_mode_keeps_a_burst_in_memory)
 {
-    struct Case
-    {
-        bool blend;
-        ContentionMode mode;
-        float drive;
-        float expected;
-    };
-    const Case cases[] {
-        { true, ContentionMode::limit, 0.0f, 1.087f },
-        { true, ContentionMode::limit, 1.0f, 1.606f },
-        { true, ContentionMode::saturate, 0.0f, 0.99f },
-        { true, ContentionMode::saturate, 0.5f, 1.0370226f },
-        { true, ContentionMode::fold, 0.5f, 0.99553125f },
-        { true, ContentionMode::fold, 1.0f, 1.136f },
-        { false, ContentionMode::limit, 0.0f, 1.083f },
-        { false, ContentionMode::limit, 0.5f, 1.217555f },
-        { false, ContentionMode::saturate, 1.0f, 1.087f },
-        { false, ContentionMode::saturate, 0.5f, 1.0307591f },
-        { false, ContentionMode::fold, 0.7f, 1.0f },
-        { true, ContentionMode::limit, 4.0f, 1.606f },
-        { false, ContentionMode::limit, -2.0f, 1.083f },
-    };
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    constexpr int burstSamples = (int) (rate / 2);
+    constexpr int seconds = 10;
+    constexpr double lowestDb = -3.0;
+    constexpr double highestDb = 15.0;
 
-    for (const auto& c : cases)
-        EXPECT_NEAR (regenCompensation (c.blend, c.mode, c.drive), c.expected, 2.0e-6f)
-            << "blend " << c.blend << " mode " << (int) c.mode << " drive " << c.drive;
+    for (const bool blendFeedback : { false, true })
+        for (const auto mode : { ContentionMode::limit, ContentionMode::saturate, ContentionMode::fold })
+            for (const float drive : { 0.0f, 0.5f, 1.0f })
+            {
+                SCOPED_TRACE (juce::String (blendFeedback ? "blend" : "overwrite") + " mode " + juce::String ((int) mode)
+                              + " drive " + juce::String (drive));
+                BlockPipeline pipeline;
+                pipeline.setRandomSeed (3);
+                pipeline.prepare (rate, 2);
+
+                BlockParameters p;
+                p.sizeMs = 280.0f;
+                p.density = 60.0f;
+                p.spray = 0.5f;
+                p.regen = 1.0f;
+                p.blend = 1.0f;
+                p.levelDb = 0.0f;
+                p.damp = 0.0f;
+                p.drive = drive;
+                p.fall = 0.0f;
+                p.reverse = 0.06f;
+                p.contention = mode;
+                p.blendFeedback = blendFeedback;
+
+                juce::Random noise (17);
+                std::vector<float> left (block), right (block);
+                float* channels[] { left.data(), right.data() };
+                std::vector<double> squares (seconds, 0.0);
+
+                for (int start = 0; start < seconds * (int) rate; start += block)
+                {
+                    for (int k = 0; k < block; ++k)
+                    {
+                        const bool inBurst = start + k < burstSamples;
+                        left[(size_t) k] = inBurst ? noise.nextFloat() - 0.5f : 0.0f;
+                        right[(size_t) k] = inBurst ? noise.nextFloat() - 0.5f : 0.0f;
+                    }
+                    pipeline.process (p, channels, 2, block);
+                    for (int k = 0; k < block; ++k)
+                        squares[(size_t) ((start + k) / (int) rate)] += (double) left[(size_t) k] * left[(size_t) k]
+                                                                      + (double) right[(size_t) k] * right[(size_t) k];
+                }
+
+                const auto levelDb = [&squares] (int second) { return 10.0 * std::log10 (squares[(size_t) second] + 1.0e-30); };
+                for (int second = 2; second < seconds; ++second)
+                {
+                    const auto relative = levelDb (second) - levelDb (1);
+                    EXPECT_GE (relative, lowestDb) << "second " << second;
+                    EXPECT_LE (relative, highestDb) << "second " << second;
+                }
+            }
 }
 
 TEST (FastTanh, stays_within_a_ten_millionth_of_the_exact_curve_and_keeps_its_limits)

@@ -21,12 +21,14 @@ struct LfoRig
     LfoEngine engine;
     RandomStepsSnapshot steps;
     LfoPhaseBridge bridge;
-    std::array<LfoEngine::Parameters, 4> params {};
+    std::array<LfoEngine::Parameters, LfoEngine::numLfos> params {};
     LfoEngine::Transport transport;
 
     LfoRig()
     {
         HostTempo::value().store (120.0);
+        for (int n = 1; n <= LfoEngine::numLfos; ++n)
+            params[(size_t) (n - 1)] = defaultLfoParameters (n);
     }
 
     void block (int numSamples = 512, double sampleRate = 48000.0, double nowMs = 1000.0)
@@ -40,9 +42,9 @@ struct LfoRig
     void setSteps (int lfo, const RandomSteps::Table& table)
     {
         juce::ValueTree root ("PARAMETERS");
-        juce::ValueTree child (ParamIDs::randomStepsTree);
+        juce::ValueTree child (StateIds::randomSteps);
         for (int s = 0; s < 16; ++s)
-            child.setProperty (ParamIDs::lfoStep (lfo, s), table[(size_t) s], nullptr);
+            child.setProperty (StateIds::lfoStep (lfo, s), table[(size_t) s], nullptr);
         root.appendChild (child, nullptr);
         steps.refreshFrom (root);
     }
@@ -260,6 +262,7 @@ TEST (LfoEngine, a_host_reporting_non_finite_tempo_or_position_cannot_break_the_
 TEST (LfoEngine, a_90_degree_offset_starts_a_sine_at_its_peak)
 {
     LfoRig rig;
+    rig.params[0].rate = 1.0f;
     rig.params[0].phase = 90.0f;
     rig.block();
     EXPECT_NEAR (rig.value(), 1.0f, 1.0e-6f);
@@ -444,18 +447,32 @@ TEST (LfoEngine, empty_blocks_and_a_missing_sample_rate_keep_the_clocks_finite)
     EXPECT_NEAR (rig.engine.getEngineClock(), 0.02, 1.0e-12);
 }
 
-TEST (LfoEngine, the_division_table_matches_the_division_parameter_choices)
+TEST (LfoEngine, each_division_choice_lasts_its_length_in_beats)
 {
-    const float beats[] { 0.0625f, 0.125f, 0.25f, 0.5f, 1, 2, 4, 8, 16, 32, 64, 128 };
+    // Pinned: a division's text and index are stored in presets and projects.
+    const std::pair<const char*, float> divisions[] {
+        { "1/64", 0.0625f },
+        { "1/32", 0.125f },
+        { "1/16", 0.25f },
+        { "1/8", 0.5f },
+        { "1/4", 1.0f },
+        { "1/2", 2.0f },
+        { "1", 4.0f },
+        { "2", 8.0f },
+        { "4", 16.0f },
+        { "8", 32.0f },
+        { "16", 64.0f },
+        { "32", 128.0f },
+    };
     QuorvelAudioProcessor p;
     auto* div = dynamic_cast<juce::AudioParameterChoice*> (p.apvts.getParameter ("lfo3Div"));
     ASSERT_NE (div, nullptr);
-    ASSERT_EQ (div->choices.size(), LfoDivisions::numDivisions);
+    ASSERT_EQ (div->choices.size(), (int) std::size (divisions));
 
-    for (size_t i = 0; i < LfoDivisions::all().size(); ++i)
+    for (size_t i = 0; i < std::size (divisions); ++i)
     {
-        EXPECT_EQ (div->choices[(int) i], LfoDivisions::all()[i].label);
-        EXPECT_EQ (LfoDivisions::all()[i].beats, beats[i]);
+        EXPECT_EQ (div->choices[(int) i], divisions[i].first);
+        EXPECT_EQ (LfoDivisions::beatsForIndex ((float) i), divisions[i].second);
     }
 }
 

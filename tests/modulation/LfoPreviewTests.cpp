@@ -203,8 +203,8 @@ TEST (LfoPreview, the_value_uses_the_engines_shapes_lag_and_step_table)
     EXPECT_EQ (LfoPreview::currentValueAt (p.apvts, 1, at), 0.0f);
 
     // Random with a table: step 4 sits at phase 0.25.
-    juce::ValueTree steps (ParamIDs::randomStepsTree);
-    steps.setProperty (ParamIDs::lfoStep (1, 4), -0.7, nullptr);
+    juce::ValueTree steps (StateIds::randomSteps);
+    steps.setProperty (StateIds::lfoStep (1, 4), -0.7, nullptr);
     p.apvts.state.appendChild (steps, nullptr);
     EXPECT_NEAR (LfoPreview::currentValueAt (p.apvts, 1, at), -0.7f, 1.0e-5f);
 

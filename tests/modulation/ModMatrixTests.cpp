@@ -79,12 +79,12 @@ TEST (ModMatrix, slot_keys_are_the_parameter_id_lfo_number_and_field_joined)
 TEST (ModMatrix, a_fresh_state_has_every_slot_off_at_half_depth_going_up)
 {
     QuorvelAudioProcessor p;
-    EXPECT_FALSE (p.apvts.state.getChildWithName (ModMatrix::treeType).isValid());
+    EXPECT_FALSE (p.apvts.state.getChildWithName (StateIds::modMatrix).isValid());
     EXPECT_FALSE (p.modMatrix.anyEnabled());
 
     for (size_t row = 0; row < AssignableParams::all().size(); ++row)
     {
-        for (int slot = 1; slot <= 4; ++slot)
+        for (int slot = 1; slot <= ModMatrix::numSlots; ++slot)
         {
             const auto s = p.modMatrix.getSlot (AssignableParams::all()[row].id, slot);
             EXPECT_FALSE (s.enabled);
@@ -102,7 +102,7 @@ TEST (ModMatrix, a_fresh_state_has_every_slot_off_at_half_depth_going_up)
 TEST (ModMatrix, slots_read_back_what_was_stored_with_defaults_for_missing_fields)
 {
     QuorvelAudioProcessor p;
-    juce::ValueTree matrix (ModMatrix::treeType);
+    juce::ValueTree matrix (StateIds::modMatrix);
     p.apvts.state.appendChild (matrix, nullptr);
 
     matrix.setProperty ("size_lfo1_depth", 0.25, nullptr);
@@ -123,7 +123,7 @@ TEST (ModMatrix, slots_read_back_what_was_stored_with_defaults_for_missing_field
 TEST (ModMatrix, enabling_a_slot_is_one_undoable_edit_that_reaches_the_snapshot)
 {
     QuorvelAudioProcessor p;
-    auto matrix = juce::ValueTree (ModMatrix::treeType);
+    auto matrix = juce::ValueTree (StateIds::modMatrix);
     p.apvts.state.appendChild (matrix, nullptr);
     p.undoManager.beginNewTransaction();
 
@@ -153,11 +153,11 @@ TEST (ModMatrix, the_snapshot_follows_slot_writes_added_trees_and_loads_but_not_
     EXPECT_EQ (s.dir, ModDirection::down);
 
     // Removing the tree keeps the last settings.
-    p.apvts.state.removeChild (p.apvts.state.getChildWithName (ModMatrix::treeType), nullptr);
+    p.apvts.state.removeChild (p.apvts.state.getChildWithName (StateIds::modMatrix), nullptr);
     EXPECT_TRUE (p.modSnapshot.getSlot (levelRow, 2).enabled);
 
     // Adding a whole tree refreshes from it.
-    juce::ValueTree replacement (ModMatrix::treeType);
+    juce::ValueTree replacement (StateIds::modMatrix);
     replacement.setProperty ("spray_lfo1_enabled", true, nullptr);
     p.apvts.state.appendChild (replacement, nullptr);
     EXPECT_FALSE (p.modSnapshot.getSlot (levelRow, 2).enabled);
@@ -167,7 +167,7 @@ TEST (ModMatrix, the_snapshot_follows_slot_writes_added_trees_and_loads_but_not_
 TEST (ModMatrix, writing_a_slot_adds_the_matrix_outside_the_undo_history_and_undoes_in_one_step)
 {
     QuorvelAudioProcessor p;
-    ASSERT_FALSE (p.apvts.state.getChildWithName (ModMatrix::treeType).isValid());
+    ASSERT_FALSE (p.apvts.state.getChildWithName (StateIds::modMatrix).isValid());
 
     p.undoManager.beginNewTransaction();
     ModMatrix::setSlot (p.apvts.state, ParamIDs::damp, 3, { true, 0.3f, ModDirection::bipolar }, &p.undoManager);
@@ -180,7 +180,7 @@ TEST (ModMatrix, writing_a_slot_adds_the_matrix_outside_the_undo_history_and_und
 
     // Undo takes the slot back but keeps the matrix, so later writes never lose their tree.
     p.undoManager.undo();
-    EXPECT_TRUE (p.apvts.state.getChildWithName (ModMatrix::treeType).isValid());
+    EXPECT_TRUE (p.apvts.state.getChildWithName (StateIds::modMatrix).isValid());
     EXPECT_FALSE (p.modMatrix.getSlot (ParamIDs::damp, 3).enabled);
     EXPECT_EQ (p.modMatrix.getSlot (ParamIDs::damp, 3).depth, 0.5f);
 

@@ -15,7 +15,7 @@ TEST (ModulationAllocation, an_lfo_step_and_twelve_evaluations_allocate_nothing)
     p.setPlayHead (&head);
     prepareAsHost (p, 48000.0, 256);
 
-    for (int lfo = 1; lfo <= 4; ++lfo)
+    for (int lfo = 1; lfo <= ParamIDs::numLfos; ++lfo)
     {
         setLfo (p.apvts, lfo, "Shape", (float) lfo); // includes the random shape
         setLfo (p.apvts, lfo, "Chaos", 0.5f);

@@ -21,10 +21,10 @@ void fillMatrix (QuorvelAudioProcessor& p, bool enabled, double depth, int dir)
 
 void fillSteps (QuorvelAudioProcessor& p, double value)
 {
-    juce::ValueTree steps (ParamIDs::randomStepsTree);
-    for (int lfo = 1; lfo <= 4; ++lfo)
+    juce::ValueTree steps (StateIds::randomSteps);
+    for (int lfo = 1; lfo <= ParamIDs::numLfos; ++lfo)
         for (int s = 0; s < 16; ++s)
-            steps.setProperty (ParamIDs::lfoStep (lfo, s), value, nullptr);
+            steps.setProperty (StateIds::lfoStep (lfo, s), value, nullptr);
     p.apvts.state.appendChild (steps, nullptr);
 }
 } // namespace
@@ -47,8 +47,8 @@ TEST (ModulationConcurrency, evaluation_during_refreshes_sees_only_old_or_new_fi
         0.625f,  // bipolar, 0.25
         0.875f,  // bipolar, 0.75
     };
-    const std::array<float, 4> values { 0.5f, 0.5f, 0.5f, 0.5f };
-    const std::array<float, 4> depths { 1.0f, 1.0f, 1.0f, 1.0f };
+    const std::array<float, ModMatrix::numSlots> values { 0.5f, 0.5f, 0.5f, 0.5f };
+    const std::array<float, ModMatrix::numSlots> depths { 1.0f, 1.0f, 1.0f, 1.0f };
 
     std::atomic<bool> stop { false };
     std::atomic<int> refreshes { 0 };
@@ -77,7 +77,7 @@ TEST (ModulationConcurrency, evaluation_during_refreshes_sees_only_old_or_new_fi
                 ++badValues;
         }
 
-        for (int lfo = 0; lfo < 4; ++lfo)
+        for (int lfo = 0; lfo < ParamIDs::numLfos; ++lfo)
         {
             live.randomStepsSnapshot.copyRow (lfo, row);
             for (auto v : row)

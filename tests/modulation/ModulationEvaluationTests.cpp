@@ -20,8 +20,8 @@ struct SlotSetting
 
 float evaluate (const std::vector<SlotSetting>& slots,
                 float base,
-                std::array<float, 4> values,
-                std::array<float, 4> depths,
+                std::array<float, ModMatrix::numSlots> values,
+                std::array<float, ModMatrix::numSlots> depths,
                 int row = 0)
 {
     QuorvelAudioProcessor p;
@@ -38,7 +38,7 @@ TEST (ModulationEvaluation, enabled_slots_add_their_shaped_lfo_and_the_sum_is_cl
         const char* name;
         std::vector<SlotSetting> slots;
         float base;
-        std::array<float, 4> values, depths;
+        std::array<float, ModMatrix::numSlots> values, depths;
         float expected;
     };
 

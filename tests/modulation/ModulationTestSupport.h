@@ -2,6 +2,8 @@
 
 #include "plugin/PluginProcessor.h"
 #include "vocabulary/ParamIDs.h"
+#include "vocabulary/Parameters.h"
+#include "vocabulary/StateIds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -18,6 +20,13 @@ inline void setRaw (juce::AudioProcessorValueTreeState& apvts, const juce::Strin
 inline void setLfo (juce::AudioProcessorValueTreeState& apvts, int lfo, const char* suffix, float raw)
 {
     setRaw (apvts, ParamIDs::lfoParam (lfo, suffix), raw);
+}
+
+// LFO n's parameters as the layout starts them.
+inline LfoEngine::Parameters defaultLfoParameters (int lfo)
+{
+    const auto at = [lfo] (const char* suffix) { return Parameters::defaultValue (ParamIDs::lfoParam (lfo, suffix)); };
+    return { at ("Shape"), at ("Rate"), at ("Sync"), at ("Div"), at ("Depth"), at ("Phase"), at ("Chaos"), at ("Lag") };
 }
 
 // Writes one slot property the way the assignment popup does.

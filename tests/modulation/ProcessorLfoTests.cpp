@@ -83,17 +83,17 @@ TEST (ProcessorLfos, editing_the_random_steps_of_any_lfo_reaches_that_lfo_alone)
     prepareAsHost (p);
 
     const float levels[] { 0.25f, -0.5f, 0.75f, -1.0f };
-    for (int lfo = 1; lfo <= 4; ++lfo)
+    for (int lfo = 1; lfo <= ParamIDs::numLfos; ++lfo)
         setLfo (p.apvts, lfo, "Shape", 4.0f); // random steps
 
-    for (int lfo = 1; lfo <= 4; ++lfo)
+    for (int lfo = 1; lfo <= ParamIDs::numLfos; ++lfo)
     {
         SCOPED_TRACE ("lfo " + std::to_string (lfo));
 
         // Flat tables: the value is the level wherever the phase is.
-        auto steps = p.apvts.state.getOrCreateChildWithName (ParamIDs::randomStepsTree, nullptr);
+        auto steps = p.apvts.state.getOrCreateChildWithName (StateIds::randomSteps, nullptr);
         for (int s = 0; s < ParamIDs::numRandomSteps; ++s)
-            steps.setProperty (ParamIDs::lfoStep (lfo, s), levels[lfo - 1], &p.undoManager);
+            steps.setProperty (StateIds::lfoStep (lfo, s), levels[lfo - 1], &p.undoManager);
 
         processSilentBlock (p, hostBlock);
 

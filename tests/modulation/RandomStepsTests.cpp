@@ -20,7 +20,7 @@ RandomSteps::Table snapshotRow (const QuorvelAudioProcessor& p, int lfo)
 
 juce::ValueTree stepsTree (QuorvelAudioProcessor& p)
 {
-    return p.apvts.state.getChildWithName (ParamIDs::randomStepsTree);
+    return p.apvts.state.getChildWithName (StateIds::randomSteps);
 }
 } // namespace
 
@@ -33,14 +33,14 @@ TEST (RandomSteps, step_names_join_lfo_number_and_step_without_separators)
     };
     const Case cases[] { { 1, 0, "lfo1step0" }, { 1, 15, "lfo1step15" }, { 4, 9, "lfo4step9" }, { 2, 10, "lfo2step10" } };
     for (const auto& c : cases)
-        EXPECT_EQ (ParamIDs::lfoStep (c.lfo, c.step), c.name);
+        EXPECT_EQ (StateIds::lfoStep (c.lfo, c.step), c.name);
 }
 
 TEST (RandomSteps, a_fresh_instance_has_all_zero_tables)
 {
     QuorvelAudioProcessor p;
     EXPECT_FALSE (stepsTree (p).isValid());
-    for (int lfo = 1; lfo <= 4; ++lfo)
+    for (int lfo = 1; lfo <= ParamIDs::numLfos; ++lfo)
     {
         for (auto v : snapshotRow (p, lfo))
             EXPECT_EQ (v, 0.0f);
@@ -52,7 +52,7 @@ TEST (RandomSteps, a_fresh_instance_has_all_zero_tables)
 TEST (RandomSteps, missing_steps_read_zero_and_numeric_text_reads_as_its_number)
 {
     juce::ValueTree root ("PARAMETERS");
-    juce::ValueTree child (ParamIDs::randomStepsTree);
+    juce::ValueTree child (StateIds::randomSteps);
     child.setProperty ("lfo1step3", "0.5", nullptr);
     child.setProperty ("lfo1step4", "loud", nullptr);
     child.setProperty ("lfo2step15", -0.25, nullptr);
@@ -104,12 +104,12 @@ TEST (RandomSteps, regenerating_one_lfo_writes_only_its_steps_and_undoes_in_one_
     for (int s = 0; s < 16; ++s)
     {
         const auto expected = 2.0 * (double) replay.nextFloat() - 1.0;
-        EXPECT_EQ ((double) child.getProperty (ParamIDs::lfoStep (2, s)), expected) << s;
+        EXPECT_EQ ((double) child.getProperty (StateIds::lfoStep (2, s)), expected) << s;
         EXPECT_EQ (regenerated[(size_t) s], (float) expected) << s;
         EXPECT_GE (expected, -1.0);
         EXPECT_LT (expected, 1.0);
         anyNonZero = anyNonZero || std::abs (expected) > 0.0;
-        EXPECT_EQ ((double) child.getProperty (ParamIDs::lfoStep (1, s)), 0.0);
+        EXPECT_EQ ((double) child.getProperty (StateIds::lfoStep (1, s)), 0.0);
     }
     EXPECT_TRUE (anyNonZero);
 
@@ -154,7 +154,7 @@ TEST (RandomSteps, the_snapshot_follows_edits_and_added_trees_but_not_removals)
 {
     QuorvelAudioProcessor p;
 
-    juce::ValueTree child (ParamIDs::randomStepsTree);
+    juce::ValueTree child (StateIds::randomSteps);
     child.setProperty ("lfo1step2", 0.75, nullptr);
     p.apvts.state.appendChild (child, nullptr);
     EXPECT_FLOAT_EQ (snapshotRow (p, 1)[2], 0.75f);

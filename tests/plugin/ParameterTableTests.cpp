@@ -1,5 +1,8 @@
 #include "plugin/PluginProcessor.h"
+#include "vocabulary/ChoiceLists.h"
 #include "vocabulary/ParamIDs.h"
+#include "vocabulary/Parameters.h"
+#include "vocabulary/StateIds.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +180,32 @@ TEST_F (ParameterTable, choice_lists_read_as_tabled)
     }
 }
 
+// The processor hands the clip mode's index to the engine as its ContentionMode, and the
+// feedback mode's index 1 as "blend feedback".
+TEST_F (ParameterTable, clip_and_feedback_mode_indices_name_the_engines_curves_and_modes)
+{
+    static_assert ((int) ContentionMode::limit == ChoiceLists::limit);
+    static_assert ((int) ContentionMode::saturate == ChoiceLists::saturate);
+    static_assert ((int) ContentionMode::fold == ChoiceLists::fold);
+    static_assert (ChoiceLists::numClipModes == 3 && ChoiceLists::blend == 1 && ChoiceLists::numFeedbackModes == 2);
+
+    auto* clip = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (ParamIDs::contentionMode));
+    ASSERT_NE (clip, nullptr);
+    EXPECT_EQ (clip->choices.indexOf ("fold"), (int) ContentionMode::fold);
+    EXPECT_EQ (clip->choices.indexOf ("saturate"), (int) ContentionMode::saturate);
+}
+
+TEST_F (ParameterTable, the_vocabularys_default_of_every_parameter_is_exactly_what_a_new_processor_starts_with)
+{
+    for (auto* p : processor.getParameters())
+    {
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
+        ASSERT_NE (param, nullptr);
+        SCOPED_TRACE (param->getParameterID());
+        EXPECT_EQ (Parameters::defaultValue (param->getParameterID()), processor.apvts.getRawParameterValue (param->getParameterID())->load());
+    }
+}
+
 TEST_F (ParameterTable, percent_texts_convert_both_ways)
 {
     struct Case
@@ -259,6 +288,34 @@ TEST (ParamIDsTest, lfo_parameter_ids_concatenate_without_separator)
 {
     EXPECT_EQ (ParamIDs::lfoParam (1, "Shape"), "lfo1Shape");
     EXPECT_EQ (ParamIDs::lfoParam (4, "Lag"), "lfo4Lag");
-    EXPECT_EQ (ParamIDs::randomStepsTree.toString(), "RANDOMSTEPS");
-    EXPECT_EQ (ParamIDs::stateVersion.toString(), "stateVersion");
+}
+
+// Pinned: host projects, preset files and the settings file hold these names.
+TEST (StateIdsTest, every_stored_name_keeps_its_text)
+{
+    const std::pair<juce::Identifier, const char*> names[] {
+        { StateIds::root, "PARAMETERS" },
+        { StateIds::param, "PARAM" },
+        { StateIds::paramId, "id" },
+        { StateIds::paramValue, "value" },
+        { StateIds::stateVersion, "stateVersion" },
+        { StateIds::uiScalePercent, "uiScalePercent" },
+        { StateIds::currentPreset, "currentPreset" },
+        { StateIds::stfuOnPresetChange, "stfuOnPresetChange" },
+        { StateIds::modMatrix, "MODMATRIX" },
+        { StateIds::randomSteps, "RANDOMSTEPS" },
+        { StateIds::presetRoot, "QUORVEL_PRESET" },
+        { StateIds::presetBase, "base" },
+        { StateIds::settingsRoot, "PROPERTIES" },
+        { StateIds::windowSize, "windowSizeGlobal" },
+        { StateIds::stfuOnLoad, "stfuOnLoadGlobal" },
+    };
+    for (const auto& [id, text] : names)
+        EXPECT_EQ (id.toString(), text);
+
+    EXPECT_EQ (StateIds::slotProperty ("size", 2, StateIds::slotDepth), "size_lfo2_depth");
+    EXPECT_EQ (StateIds::slotProperty ("feedbackMode", 4, StateIds::slotDir), "feedbackMode_lfo4_dir");
+    EXPECT_EQ (StateIds::slotProperty ("level", 1, StateIds::slotEnabled), "level_lfo1_enabled");
+    EXPECT_EQ (StateIds::lfoStep (1, 0), "lfo1step0");
+    EXPECT_EQ (StateIds::lfoStep (4, 15), "lfo4step15");
 }

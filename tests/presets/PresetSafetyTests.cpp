@@ -2,6 +2,7 @@
 // particular a file the scan could not read, which the list does not show.
 #include "RenderTool.h"
 
+#include "editor/DesktopLauncher.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetTestSupport.h"
 #include "state/StateTestSupport.h"
@@ -331,7 +332,7 @@ TEST_F (PresetOps, in_a_folder_that_cannot_be_written_no_operation_writes_or_rep
         { "delete", [this] { return manager().remove(); } },
         { "load", [this] { manager().load (0); return false; } },
         { "rescan", [this] { manager().rescan(); return false; } },
-        { "reveal the folder", [] { return PresetManager::revealFolder(); } },
+        { "reveal the folder", [] { return DesktopLauncher::revealFolder (PresetManager::presetsDir()); } },
     };
 
     for (const auto& [name, operation] : operations)

@@ -99,7 +99,7 @@ void setAllSlots (QuorvelAudioProcessor& p)
     const double depths[] { 0.0, 1.0, 1.0 / 3.0, 0.1, (double) 0.1f, 1.0e-7 };
     size_t k = 0;
     for (const auto& entry : AssignableParams::all())
-        for (int slot = 1; slot <= 4; ++slot, ++k)
+        for (int slot = 1; slot <= ModMatrix::numSlots; ++slot, ++k)
         {
             const auto& keys = ModMatrix::keys (entry.id, slot);
             setSlot (p, keys.enabled.toString(), k % 3 != 0);

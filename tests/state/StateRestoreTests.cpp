@@ -72,7 +72,7 @@ TEST (StateBlob, round_trip_reproduces_everything_and_leaves_no_undo_history)
     setSlot (source, "size_lfo2_enabled", true);
     setSlot (source, "size_lfo2_depth", 0.25);
     setSlot (source, "feedbackMode_lfo4_dir", 2);
-    for (int lfo = 1; lfo <= 4; ++lfo)
+    for (int lfo = 1; lfo <= ParamIDs::numLfos; ++lfo)
         for (int step = 0; step < 16; ++step)
             setStep (source, lfo, step, random.nextDouble() * 2.0 - 1.0);
     source.apvts.state.setProperty ("uiScalePercent", 137.5, nullptr);
@@ -106,7 +106,7 @@ TEST (StateBlob, round_trip_reproduces_everything_and_leaves_no_undo_history)
     const auto steps = restored.getChildWithName ("RANDOMSTEPS");
     const auto sourceSteps = source.apvts.state.getChildWithName ("RANDOMSTEPS");
     ASSERT_TRUE (steps.isValid());
-    for (int lfo = 1; lfo <= 4; ++lfo)
+    for (int lfo = 1; lfo <= ParamIDs::numLfos; ++lfo)
         for (int step = 0; step < 16; ++step)
             EXPECT_DOUBLE_EQ ((double) steps[stepName (lfo, step)], (double) sourceSteps[stepName (lfo, step)]);
 

@@ -163,7 +163,7 @@ TEST (ParameterSettings, the_heaviest_settings_reach_every_parameter_they_name_a
     const auto matrix = processor.apvts.state.getChildWithName ("MODMATRIX");
     int enabled = 0;
     for (const auto& id : ParameterSettings::modulatableIDs())
-        for (int lfo = 1; lfo <= 4; ++lfo)
+        for (int lfo = 1; lfo <= ParamIDs::numLfos; ++lfo)
             enabled += (bool) matrix[juce::Identifier (id + "_lfo" + juce::String (lfo) + "_enabled")] ? 1 : 0;
     EXPECT_EQ (enabled, 48);
 }

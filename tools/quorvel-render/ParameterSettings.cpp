@@ -223,7 +223,7 @@ void applyHeaviest (juce::AudioProcessor& processor, juce::ValueTree& state)
     // its worst while every slot is still evaluated. Bipolar routings would swing density and
     // size down to their minimum half of the time and leave a few dozen grains alive.
     for (const auto& id : modulatableIDs())
-        for (int lfo = 1; lfo <= 4; ++lfo)
+        for (int lfo = 1; lfo <= ModMatrix::numSlots; ++lfo)
             writeModulationSlot (state, id, lfo, 1.0f, (int) ModDirection::up);
 }
 
@@ -236,7 +236,7 @@ void applyHeaviestScattered (juce::AudioProcessor& processor, juce::ValueTree& s
     // unmodulated, spray 1 spreads the starts from one to four seconds back.
     const auto error = apply (processor, "fall", "0");
     jassertquiet (error.isEmpty());
-    for (int lfo = 1; lfo <= 4; ++lfo)
+    for (int lfo = 1; lfo <= ModMatrix::numSlots; ++lfo)
         ModMatrix::setSlot (state, "fall", lfo, ModMatrix::Slot {}, nullptr);
 }
 

@@ -15,7 +15,7 @@ juce::RangedAudioParameter* find (juce::AudioProcessor&, const juce::String& par
 // parameter is left untouched then.
 juce::String apply (juce::AudioProcessor&, const juce::String& parameterID, const juce::String& value);
 
-// Turns on slot `lfo` (1 to 4) of a parameter in the "MODMATRIX" child of the state tree,
+// Turns on slot `lfo` (1 to ParamIDs::numLfos) of a parameter in the "MODMATRIX" child of the state tree,
 // creating the child when it is missing. direction: 0 up, 1 down, 2 bipolar.
 void writeModulationSlot (juce::ValueTree& state, const juce::String& parameterID, int lfo,
                           float depth, int direction, juce::UndoManager* undoManager = nullptr);
@@ -25,7 +25,7 @@ const juce::StringArray& modulatableIDs();
 
 // The costliest settings, for benchmarks and stress tests: the longest and densest grains,
 // pitched up, half reversed, full drive into the fold curve, and every modulatable parameter
-// routed from all four LFOs at full depth (one LFO on random steps, all with chaos).
+// routed from every LFO at full depth (one LFO on random steps, all with chaos).
 void applyHeaviest (juce::AudioProcessor&, juce::ValueTree& state);
 
 // The heaviest settings with the grains' reads scattered over the memory by spray 1: as

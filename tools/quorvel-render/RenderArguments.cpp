@@ -2,6 +2,8 @@
 
 #include "CommandLineJuce.h"
 
+#include "vocabulary/ParamIDs.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -90,8 +92,9 @@ CommandLine makeCommandLine (Reading& r)
         .each();
 
     commandLine.value ("--mod", "ID:LFO[:DEPTH[:DIR]]",
-                       "modulate a parameter by LFO 1-4, depth 0-1 (0.5), DIR up, down\n"
-                       "or bipolar (up); repeatable",
+                       ("modulate a parameter by LFO 1-" + juce::String (ParamIDs::numLfos) + ", depth 0-1 (0.5), DIR up, down\n"
+                                                                                              "or bipolar (up); repeatable")
+                           .toStdString(),
                        handler ([&o] (const juce::String& v) {
                            juce::String error;
                            if (const auto m = parseModulation (v, error))
@@ -191,7 +194,7 @@ CommandLine makeCommandLine (Reading& r)
 std::optional<Modulation> parseModulation (const juce::String& text, juce::String& error)
 {
     const auto parts = juce::StringArray::fromTokens (text, ":", "");
-    error = "bad --mod " + quoted (text) + ": expected ID:LFO[:DEPTH[:DIR]], LFO 1 to 4, DEPTH 0 to 1, DIR up, down or bipolar";
+    error = "bad --mod " + quoted (text) + ": expected ID:LFO[:DEPTH[:DIR]], LFO 1 to " + juce::String (ParamIDs::numLfos) + ", DEPTH 0 to 1, DIR up, down or bipolar";
 
     if (parts.size() < 2 || parts.size() > 4 || parts[0].trim().isEmpty())
         return std::nullopt;
@@ -200,7 +203,7 @@ std::optional<Modulation> parseModulation (const juce::String& text, juce::Strin
     m.parameterID = parts[0].trim();
 
     const auto lfo = parseInteger (parts[1]);
-    if (! lfo || *lfo < 1 || *lfo > 4)
+    if (! lfo || *lfo < 1 || *lfo > ParamIDs::numLfos)
         return std::nullopt;
     m.lfo = *lfo;
 

@@ -3,6 +3,8 @@
 #include "CommandLineJuce.h"
 #include "ParameterSettings.h"
 
+#include "vocabulary/ParamIDs.h"
+
 namespace SnapshotArguments
 {
 namespace
@@ -78,10 +80,12 @@ CommandLine makeCommandLine (Arguments& args, const juce::File& workingDirectory
                            return juce::String();
                        }));
 
-    commandLine.value ("--lfo", "1..4", {}, handler ([&args] (const juce::String& value) {
-                           if (value.length() != 1 || ! value.containsOnly ("1234"))
-                               return "--lfo must be 1, 2, 3 or 4, not \"" + value + "\"";
-                           args.lfo = value.getIntValue();
+    const auto lastLfo = juce::String (ParamIDs::numLfos);
+    commandLine.value ("--lfo", ("1.." + lastLfo).toStdString(), {}, handler ([&args, lastLfo] (const juce::String& value) {
+                           const auto lfo = value.getIntValue();
+                           if (value != juce::String (lfo) || lfo < 1 || lfo > ParamIDs::numLfos)
+                               return "--lfo must be 1 to " + lastLfo + ", not \"" + value + "\"";
+                           args.lfo = lfo;
                            return juce::String();
                        }));
 

@@ -23,7 +23,7 @@ struct Arguments
     std::vector<RenderArguments::Setting> settings;
     std::vector<RenderArguments::Modulation> modulations;
     juce::String popup; // a parameter whose assignment popup is shown; fx page only
-    int lfo = 0;        // the modulation page's tab, 1..4; 0 leaves it as it opens
+    int lfo = 0;        // the modulation page's tab, 1..ParamIDs::numLfos; 0 leaves it as it opens
 };
 
 struct Result

@@ -4,6 +4,7 @@
 #include "modulation/RandomSteps.h"
 #include "plugin/PluginProcessor.h"
 #include "vocabulary/AssignableParams.h"
+#include "vocabulary/ParamIDs.h"
 
 #include <juce_events/juce_events.h>
 
@@ -39,7 +40,7 @@ void MessageThreadActivity::step()
         editSlot();
     else if (roll < 60)
     {
-        const auto lfo = 1 + random.nextInt (4);
+        const auto lfo = 1 + random.nextInt (ParamIDs::numLfos);
         if (random.nextInt (4) == 0)
             RandomSteps::reset (processor.apvts, lfo);
         else

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "vocabulary/AssignableParams.h"
+#include "vocabulary/ParamIDs.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -31,9 +34,10 @@ public:
 
     std::int64_t presetOperations() const noexcept { return presetLoads + presetSaves; }
 
-    // How many of the 48 modulation slots have been written at least once.
+    // How many of the modulation slots (every assignable parameter's, one per LFO) have been
+    // written at least once.
     int slotsEdited() const noexcept;
-    static constexpr int numSlots = 48;
+    static constexpr int numSlots = AssignableParams::count * ParamIDs::numLfos;
 
     juce::String lastAction;
 

@@ -9,4 +9,8 @@ namespace DesktopLauncher
 // or a quote would run as a command, so there xdg-open gets it as its own argument instead.
 // Returns false when no handler could be started.
 bool open (const juce::String& target);
+
+// Creates folder when it is missing and shows it in the file browser. Returns false when it is
+// not a folder even then (a file stands in its way) or no handler could be started.
+bool revealFolder (const juce::File& folder);
 } // namespace DesktopLauncher

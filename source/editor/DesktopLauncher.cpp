@@ -1,4 +1,4 @@
-#include "presets/DesktopLauncher.h"
+#include "editor/DesktopLauncher.h"
 
 #if JUCE_LINUX || JUCE_BSD
     #include <sys/wait.h>
@@ -35,5 +35,12 @@ bool open (const juce::String& target)
 #else
     return juce::Process::openDocument (target, {});
 #endif
+}
+
+bool revealFolder (const juce::File& folder)
+{
+    folder.createDirectory();
+
+    return folder.getFullPathName().isNotEmpty() && folder.isDirectory() && open (folder.getFullPathName());
 }
 } // namespace DesktopLauncher
