@@ -158,10 +158,7 @@ void BlockPipeline::process (const BlockParameters& parameters, float* const* ch
         const SampleControls first = nextControls();
         grains.schedule (first.settings, c);
         const int n = grains.blockLength (std::min (maxStretch, numSamples - i));
-        if (n == 1)
-            grains.render (stretchL[0], stretchR[0]);
-        else
-            grains.renderBlock (n, stretchL.data(), stretchR.data());
+        grains.renderBlock (n, stretchL.data(), stretchR.data());
 
         // Output, sample by sample; the wet signal and the loop's controls are kept for the
         // feedback loop, which then runs over the whole stretch: nothing in the stretch reads

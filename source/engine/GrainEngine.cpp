@@ -17,15 +17,13 @@ constexpr double spawnJitter = 0.2;
 constexpr float slowestDensity = 0.5f;
 constexpr double minimumIncrement = 0.001;
 constexpr double minimumLength = 2.0;
-// Below this memory length (sample rates under about 800 Hz) everything runs sample by sample.
+// Below this memory length (sample rates under about 800 Hz) every stretch is one sample.
 constexpr int minimumBlockMemory = 4096;
 
 } // namespace
 
 GrainEngine::GrainEngine()
-    : window (HannWindow::pairs().data()),
-      vectorised (GrainRender::avx2Available()),
-      renderRun (GrainKernels::best())
+    : renderRun (GrainKernels::best())
 {
     voices.step.fill (1.0);
     voices.invLength.fill (1.0);
@@ -135,27 +133,6 @@ Grain GrainEngine::getGrain (int index) const noexcept
     return g;
 }
 
-void GrainEngine::render (float& sumL, float& sumR) noexcept
-{
-    sumL = sumR = 0.0f;
-    if (! memory.hasStorage())
-    {
-        voices.count = 0;
-        return;
-    }
-
-    const GrainMemoryView view { memory.channelSums(), (double) memory.getWriteHead(), (double) memory.getLapStart(),
-                                 (int64_t) memory.getLength() };
-    GrainRender::Lanes lanes {};
-    const bool anyFinished = vectorised ? GrainRender::renderAvx2 (voices, view, window, lanes)
-                                        : GrainRender::renderScalar (voices, view, window, lanes);
-    sumL = (lanes[0] + lanes[2]) + (lanes[4] + lanes[6]);
-    sumR = (lanes[1] + lanes[3]) + (lanes[5] + lanes[7]);
-
-    if (anyFinished)
-        retireFinished();
-}
-
 // A grain that played its last sample is retired: the last active grain takes its slot, and that
 // slot is checked again.
 void GrainEngine::retireFinished() noexcept
@@ -196,11 +173,9 @@ static int countUpTo (double bound, int limit) noexcept
 int GrainEngine::blockLength (int wanted) noexcept
 {
     const int memoryLength = memory.getLength();
-    if (wanted < 2 || memoryLength < minimumBlockMemory)
-        return 1;
+    int n = wanted < 2 || memoryLength < minimumBlockMemory ? 1 : wanted;
 
     // The stretch ends before the next grain is due.
-    int n = wanted;
     double countdown = spawnCountdown;
     for (int k = 1; k < n; ++k)
     {
@@ -217,13 +192,16 @@ int GrainEngine::blockLength (int wanted) noexcept
     // spare), and moves well under a lap.
     const double head = (double) memory.getWriteHead();
     const double length = (double) memoryLength;
-    for (int i = 0; i < voices.count && n >= 2; ++i)
+    for (int i = 0; i < voices.count; ++i)
     {
         const auto g = (size_t) i;
+        stretchRemaining[g] = remainingSamples (g);
+        if (n < 2)
+            continue;
+
         const double p = voices.position[g];
         const double s = voices.step[g];
         const double speed = std::abs (s);
-        stretchRemaining[g] = remainingSamples (g);
         const int r = std::min (n, stretchRemaining[g]);
         const double last = p + (double) (r - 1) * s;
 
@@ -233,7 +211,10 @@ int GrainEngine::blockLength (int wanted) noexcept
         if (std::max (p, last) > head - 2.0)
         {
             if (s <= 0.0 || p > head - 2.0)
-                return 1;
+            {
+                n = 1;
+                continue;
+            }
             n = countUpTo (std::floor ((head - 2.0 - p) / s) + 1.0, n);
         }
 
@@ -251,9 +232,17 @@ void GrainEngine::renderBlock (int numSamples, float* sumL, float* sumR) noexcep
 {
     std::fill (sumL, sumL + numSamples, 0.0f);
     std::fill (sumR, sumR + numSamples, 0.0f);
+    if (! memory.hasStorage())
+    {
+        // Grains placed before a prepare have nothing to read.
+        voices.count = 0;
+        return;
+    }
 
+    const double head = (double) memory.getWriteHead();
     const double lapStart = (double) memory.getLapStart();
     const int memoryLength = memory.getLength();
+    const double length = (double) memoryLength;
     GrainRun run {};
     run.sums = memory.channelSums();
     run.memoryLength = memoryLength;
@@ -266,13 +255,23 @@ void GrainEngine::renderBlock (int numSamples, float* sumL, float* sumR) noexcep
         const int remaining = stretchRemaining[g];
         const int r = std::min (numSamples, remaining);
         const double p = voices.position[g];
-        const double floorP = std::floor (p);
-        double cell = floorP - lapStart;
+
+        // Only a stretch of one sample can read ahead of the write head (it reads the head's
+        // cell, not yet recorded) or more than a lap back.
+        const double q = std::min (p, head);
+        const double floorQ = std::floor (q);
+        double cell = floorQ - lapStart;
         if (cell < 0.0)
-            cell += (double) memoryLength;
+            cell += length;
+        if (! (cell >= 0.0 && cell < length))
+        {
+            cell = std::fmod (floorQ, length);
+            if (cell < 0.0)
+                cell += length;
+        }
 
         run.firstCell = (int) cell;
-        run.fraction = p - floorP;
+        run.fraction = q - floorQ;
         run.step = voices.step[g];
         run.age = voices.age[g];
         run.invLength = voices.invLength[g];
