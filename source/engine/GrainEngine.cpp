@@ -248,10 +248,29 @@ void GrainEngine::renderBlock (int numSamples, float* sumL, float* sumR) noexcep
     run.memoryLength = memoryLength;
     run.window = GrainKernels::windowTable();
 
-    bool anyFinished = false;
+    // Forward grains first, then reversed ones: the kernels take a different path for each,
+    // and grains mixed at random would keep the processor guessing the branch wrong.
+    int ordered = 0;
     for (int i = 0; i < voices.count; ++i)
     {
-        const auto g = (size_t) i;
+        renderOrder[(size_t) ordered] = i;
+        ordered += voices.step[(size_t) i] > 0.0 ? 1 : 0;
+    }
+    for (int i = 0; i < voices.count; ++i)
+    {
+        renderOrder[(size_t) ordered] = i;
+        ordered += voices.step[(size_t) i] > 0.0 ? 0 : 1;
+    }
+
+    // A single sample goes straight to the reference, which every kernel would hand it to.
+    GrainKernels::RenderRun render = renderRun;
+    if (numSamples == 1)
+        render = &GrainKernels::renderScalar;
+
+    bool anyFinished = false;
+    for (int k = 0; k < voices.count; ++k)
+    {
+        const auto g = (size_t) renderOrder[(size_t) k];
         const int remaining = stretchRemaining[g];
         const int r = std::min (numSamples, remaining);
         const double p = voices.position[g];
@@ -278,7 +297,7 @@ void GrainEngine::renderBlock (int numSamples, float* sumL, float* sumR) noexcep
         run.gainL = voices.gains[2 * g];
         run.gainR = voices.gains[2 * g + 1];
         run.count = r;
-        renderRun (run, sumL, sumR);
+        render (run, sumL, sumR);
 
         voices.position[g] = p + (double) r * run.step;
         voices.age[g] += (double) r;

@@ -92,4 +92,5 @@ private:
     juce::Random random;
     GrainKernels::RenderRun renderRun;
     std::array<int, GrainVoices::capacity> stretchRemaining {}; // set by blockLength, read by renderBlock
+    std::array<int, GrainVoices::capacity> renderOrder {};
 };

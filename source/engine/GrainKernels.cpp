@@ -120,48 +120,58 @@ using DI = hn::RebindToSigned<DF>;
 using VF = hn::Vec<DF>;
 using VI = hn::Vec<DI>;
 
-// What every lane of a run shares: the window's start and step and the panned gains.
+// What every lane of a run shares: where it reads, the window's start and step and the panned
+// gains. Copied out of the run so that the stores into the output need not reload them.
 struct RunLanes
 {
-    VF t0, dt, halfGainL, halfGainR;
+    const float* sums;
+    const float* window;
+    float t0, dt;
+    VF t0Lanes, dtLanes, halfGainL, halfGainR;
     // The window's index rises by less than one per sample and starts at 0 or later, so a
     // vector's entries come from one load and a lane permutation, with no clamping (which
     // changes nothing below index 1025). Otherwise (grains under 1024 samples) they are gathered.
     bool windowFits;
 
     explicit RunLanes (const GrainRun& run)
-        : t0 (hn::Set (DF(), detail::windowStart (run))),
-          dt (hn::Set (DF(), detail::windowStep (run))),
+        : sums (run.sums),
+          window (run.window),
+          t0 (detail::windowStart (run)),
+          dt (detail::windowStep (run)),
+          t0Lanes (hn::Set (DF(), t0)),
+          dtLanes (hn::Set (DF(), dt)),
           halfGainL (hn::Set (DF(), 0.5f * run.gainL)),
           halfGainR (hn::Set (DF(), 0.5f * run.gainR)),
-          windowFits (detail::windowStep (run) <= 0.99f && run.age >= 0.0)
+          windowFits (dt <= 0.99f && run.age >= 0.0)
     {
     }
 };
 
-// The window at sample numbers j (exact floats), lane by lane as detail::windowAt.
-HWY_INLINE VF windowLanes (const RunLanes& l, const float* table, VF sampleNumbers)
+// The window at samples j, j + 1, ... (sampleNumbers, exact floats), lane by lane as
+// detail::windowAt.
+HWY_INLINE VF windowLanes (const RunLanes& l, VF sampleNumbers, int j)
 {
     const DF df;
     const DI di;
-    const auto t = hn::Add (l.t0, hn::Mul (sampleNumbers, l.dt));
+    const auto t = hn::Add (l.t0Lanes, hn::Mul (sampleNumbers, l.dtLanes));
     if (l.windowFits)
     {
-        const auto j = hn::ConvertTo (di, t);
-        const auto between = hn::Sub (t, hn::ConvertTo (df, j));
-        const int first = hn::GetLane (j);
-        const auto index = hn::IndicesFromVec (df, hn::Sub (j, hn::Set (di, first)));
-        const auto below = hn::TableLookupLanes (hn::LoadU (df, table + first), index);
-        const auto above = hn::TableLookupLanes (hn::LoadU (df, table + first + 1), index);
+        const auto entry = hn::ConvertTo (di, t);
+        const auto between = hn::Sub (t, hn::ConvertTo (df, entry));
+        // The first lane's entry, computed as the lane computes it, without waiting for the lane.
+        const int first = (int) (l.t0 + (float) j * l.dt);
+        const auto index = hn::IndicesFromVec (df, hn::Sub (entry, hn::Set (di, first)));
+        const auto below = hn::TableLookupLanes (hn::LoadU (df, l.window + first), index);
+        const auto above = hn::TableLookupLanes (hn::LoadU (df, l.window + first + 1), index);
         return hn::Add (below, hn::Mul (hn::Sub (above, below), between));
     }
 
-    auto j = hn::ConvertTo (di, t);
-    j = hn::Min (hn::Max (j, hn::Zero (di)), hn::Set (di, HannWindow::segments - 1));
-    auto between = hn::Sub (t, hn::ConvertTo (df, j));
+    auto entry = hn::ConvertTo (di, t);
+    entry = hn::Min (hn::Max (entry, hn::Zero (di)), hn::Set (di, HannWindow::segments - 1));
+    auto between = hn::Sub (t, hn::ConvertTo (df, entry));
     between = hn::Min (hn::Max (between, hn::Zero (df)), hn::Set (df, 1.0f));
-    const auto below = hn::GatherIndex (df, table, j);
-    const auto above = hn::GatherIndex (df, table + 1, j);
+    const auto below = hn::GatherIndex (df, l.window, entry);
+    const auto above = hn::GatherIndex (df, l.window + 1, entry);
     return hn::Add (below, hn::Mul (hn::Sub (above, below), between));
 }
 
@@ -178,45 +188,47 @@ HWY_INLINE void accumulate (const RunLanes& l, VF sum, VF w, float* left, float*
 
 // |step| == 1: the fraction is constant and the cells are consecutive, so reads are plain loads.
 // Stretches are split where the cells wrap around the end of the memory.
+template <bool forward>
 HWY_INLINE void renderUnitStep (const GrainRun& run, float* left, float* right)
 {
     const DF df;
     const int lanes = (int) hn::Lanes (df);
     const RunLanes l (run);
     const auto f = hn::Set (df, (float) run.fraction);
-    const bool forward = run.step > 0.0;
     const auto iota = hn::Iota (df, 0.0f);
     const auto lanesF = hn::Set (df, (float) lanes);
+    const int count = run.count;
+    const int memoryLength = run.memoryLength;
 
-    auto sample = [&] (int c, VF numbers, int j, int valid) {
+    auto sample = [&] (const float* cells, VF numbers, int j, int valid) {
         VF s0, s1;
-        if (forward)
+        if constexpr (forward)
         {
-            s0 = hn::LoadU (df, run.sums + c);
-            s1 = hn::LoadU (df, run.sums + c + 1);
+            s0 = hn::LoadU (df, cells);
+            s1 = hn::LoadU (df, cells + 1);
         }
         else
         {
-            s0 = hn::Reverse (df, hn::LoadU (df, run.sums + c - lanes + 1));
-            s1 = hn::Reverse (df, hn::LoadU (df, run.sums + c - lanes + 2));
+            s0 = hn::Reverse (df, hn::LoadU (df, cells - lanes + 1));
+            s1 = hn::Reverse (df, hn::LoadU (df, cells - lanes + 2));
         }
         const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
-        accumulate (l, sum, windowLanes (l, run.window, numbers), left + j, right + j, valid);
+        accumulate (l, sum, windowLanes (l, numbers, j), left + j, right + j, valid);
     };
 
     int j = 0;
-    while (j < run.count)
+    while (j < count)
     {
         // Samples from j on before the cell index wraps.
-        int c = detail::wrapCell (run.firstCell + (forward ? j : -j), run.memoryLength);
-        const int end = std::min (run.count, j + (forward ? run.memoryLength - c : c + 1));
-        const int step = forward ? lanes : -lanes;
+        const int c = detail::wrapCell (run.firstCell + (forward ? j : -j), memoryLength);
+        const int end = std::min (count, j + (forward ? memoryLength - c : c + 1));
+        const float* cells = l.sums + c;
 
         auto numbers = hn::Add (iota, hn::Set (df, (float) j));
-        for (; j + lanes <= end; j += lanes, c += step, numbers = hn::Add (numbers, lanesF))
-            sample (c, numbers, j, lanes);
+        for (; j + lanes <= end; j += lanes, cells += forward ? lanes : -lanes, numbers = hn::Add (numbers, lanesF))
+            sample (cells, numbers, j, lanes);
         if (j < end)
-            sample (c, numbers, j, end - j);
+            sample (cells, numbers, j, end - j);
         j = end;
     }
 }
@@ -229,6 +241,8 @@ HWY_INLINE void renderUnitStep (const GrainRun& run, float* left, float* right)
 template <int tables>
 struct TableReads
 {
+    static constexpr bool wholeCells = false;
+
     HWY_INLINE void operator() (const float* low, VI index, VF& s0, VF& s1) const
     {
         const DF df;
@@ -251,6 +265,9 @@ struct TableReads
 template <int stride, bool reversed>
 struct StridedReads
 {
+    // Every lane has the first lane's fraction.
+    static constexpr bool wholeCells = true;
+
     HWY_INLINE void operator() (const float* low, VI, VF& s0, VF& s1) const
     {
         const DF df;
@@ -280,16 +297,17 @@ HWY_INLINE void renderFixedPointStep (const GrainRun& run, float* left, float* r
     const auto laneSteps = hn::Mul (hn::Iota (di, 0), hn::Set (di, step));
     const auto fractionMask = hn::Set (di, fixedPointOneInt - 1);
     const auto toFloat = hn::Set (df, 1.0f / (float) fixedPointOne);
-    const auto iota = hn::Iota (df, 0.0f);
+    const auto lanesF = hn::Set (df, (float) lanes);
     const int32_t vectorSpan = (int32_t) (lanes - 1) * step;
     const float t0 = detail::windowStart (run);
     const float dt = detail::windowStep (run);
 
+    auto numbers = hn::Iota (df, 0.0f);
     for (int first = 0; first < run.count; first += chunkSamples)
     {
         const detail::ChunkStart start = detail::chunkStart (run, first);
         const int end = std::min (run.count, first + chunkSamples);
-        for (int j = first; j < end; j += lanes)
+        for (int j = first; j < end; j += lanes, numbers = hn::Add (numbers, lanesF))
         {
             const int32_t p = start.position + (int32_t) (j - first) * step;
             const int32_t lowest = reversed ? p + vectorSpan : p;
@@ -304,13 +322,16 @@ HWY_INLINE void renderFixedPointStep (const GrainRun& run, float* left, float* r
             }
 
             const auto positions = hn::Add (hn::Set (di, p), laneSteps);
-            const auto f = hn::Mul (hn::ConvertTo (df, hn::And (positions, fractionMask)), toFloat);
+            VF f;
+            if constexpr (Reads::wholeCells)
+                f = hn::Set (df, (float) (p & (fixedPointOneInt - 1)) * (1.0f / (float) fixedPointOne));
+            else
+                f = hn::Mul (hn::ConvertTo (df, hn::And (positions, fractionMask)), toFloat);
             const auto index = hn::Sub (hn::ShiftRight<fractionBits> (positions), hn::Set (di, lowest >> fractionBits));
             VF s0, s1;
-            reads (run.sums + low, index, s0, s1);
+            reads (l.sums + low, index, s0, s1);
             const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
-            const auto w = windowLanes (l, run.window, hn::Add (iota, hn::Set (df, (float) j)));
-            accumulate (l, sum, w, left + j, right + j, end - j);
+            accumulate (l, sum, windowLanes (l, numbers, j), left + j, right + j, end - j);
         }
     }
 }
@@ -354,8 +375,10 @@ HWY_INLINE void renderPitched (const GrainRun& run, float* left, float* right)
 {
     if (run.count == 1 || ! detail::isFixedPointStep (run.step))
         renderScalar (run, left, right);
-    else if (detail::isUnitStep (run.step))
-        renderUnitStep (run, left, right);
+    else if (run.step == 1.0)
+        renderUnitStep<true> (run, left, right);
+    else if (run.step == -1.0)
+        renderUnitStep<false> (run, left, right);
     else
         renderPitched (run, left, right);
 }
