@@ -128,10 +128,17 @@ struct RunLanes
     const float* window;
     float t0, dt;
     VF t0Lanes, dtLanes, halfGainL, halfGainR;
-    // The window's index rises by less than one per sample and starts at 0 or later, so a
-    // vector's entries come from one load and a lane permutation, with no clamping (which
-    // changes nothing below index 1025). Otherwise (grains under 1024 samples) they are gathered.
-    bool windowFits;
+    // How a vector finds its window entries. The index starts at 0 or later and stays below
+    // 1025, where clamping it changes nothing, so none is needed when it rises by less than
+    // one per sample: a vector's entries then come from one load and a lane permutation, or,
+    // when the whole vector spans less than one entry, from the two entries around its first
+    // lane. Otherwise (grains under 1024 samples) they are gathered.
+    enum class Window
+    {
+        twoEntries,
+        permuted,
+        gathered
+    } windowPath;
 
     explicit RunLanes (const GrainRun& run)
         : sums (run.sums),
@@ -142,27 +149,42 @@ struct RunLanes
           dtLanes (hn::Set (DF(), dt)),
           halfGainL (hn::Set (DF(), 0.5f * run.gainL)),
           halfGainR (hn::Set (DF(), 0.5f * run.gainR)),
-          windowFits (dt <= 0.99f && run.age >= 0.0)
+          windowPath (! (run.age >= 0.0) || dt > 0.99f
+                          ? Window::gathered
+                          : (dt * (float) (hn::Lanes (DF()) - 1) < 0.99f ? Window::twoEntries : Window::permuted))
     {
     }
 };
 
-// The window at samples j, j + 1, ... (sampleNumbers, exact floats), lane by lane as
-// detail::windowAt.
+// The window at samples sampleNumbers (exact floats, j the lowest, in either order), lane by
+// lane as detail::windowAt.
 HWY_INLINE VF windowLanes (const RunLanes& l, VF sampleNumbers, int j)
 {
     const DF df;
     const DI di;
     const auto t = hn::Add (l.t0Lanes, hn::Mul (sampleNumbers, l.dtLanes));
-    if (l.windowFits)
+    if (l.windowPath != RunLanes::Window::gathered)
     {
+        // The lowest lane's entry, computed as the lane computes it, without waiting for the lane.
+        const int first = (int) (l.t0 + (float) j * l.dt);
+        const float* entries = l.window + first;
+        if (l.windowPath == RunLanes::Window::twoEntries)
+        {
+            // Broadcasts from memory: no lane permutations, which compete with the reads'.
+            const float* slopes = entries + windowStride;
+            const float* numbers = slopes + windowStride;
+            const auto upper = hn::Ge (t, hn::Set (df, numbers[1]));
+            const auto below = hn::IfThenElse (upper, hn::Set (df, entries[1]), hn::Set (df, entries[0]));
+            const auto slope = hn::IfThenElse (upper, hn::Set (df, slopes[1]), hn::Set (df, slopes[0]));
+            const auto between = hn::Sub (t, hn::IfThenElse (upper, hn::Set (df, numbers[1]), hn::Set (df, numbers[0])));
+            return hn::Add (below, hn::Mul (slope, between));
+        }
+
         const auto entry = hn::ConvertTo (di, t);
         const auto between = hn::Sub (t, hn::ConvertTo (df, entry));
-        // The first lane's entry, computed as the lane computes it, without waiting for the lane.
-        const int first = (int) (l.t0 + (float) j * l.dt);
         const auto index = hn::IndicesFromVec (df, hn::Sub (entry, hn::Set (di, first)));
-        const auto below = hn::TableLookupLanes (hn::LoadU (df, l.window + first), index);
-        const auto above = hn::TableLookupLanes (hn::LoadU (df, l.window + first + 1), index);
+        const auto below = hn::TableLookupLanes (hn::LoadU (df, entries), index);
+        const auto above = hn::TableLookupLanes (hn::LoadU (df, entries + 1), index);
         return hn::Add (below, hn::Mul (hn::Sub (above, below), between));
     }
 
@@ -175,11 +197,15 @@ HWY_INLINE VF windowLanes (const RunLanes& l, VF sampleNumbers, int j)
     return hn::Add (below, hn::Mul (hn::Sub (above, below), between));
 }
 
-// Adds one vector of samples from j on; with valid below the lanes, only those.
+// Adds one vector of samples from j on; with valid below the lanes, only those. Reversed lanes
+// hold the samples from the highest down.
+template <bool reversedLanes = false>
 HWY_INLINE void accumulate (const RunLanes& l, VF sum, VF w, float* left, float* right, int valid)
 {
     const DF df;
     auto m = hn::Mul (sum, w);
+    if constexpr (reversedLanes)
+        m = hn::Reverse (df, m);
     if (valid < (int) hn::Lanes (df))
         m = hn::IfThenElseZero (hn::FirstN (df, (size_t) valid), m);
     hn::StoreU (hn::Add (hn::LoadU (df, left), hn::Mul (m, l.halfGainL)), df, left);
@@ -195,25 +221,19 @@ HWY_INLINE void renderUnitStep (const GrainRun& run, float* left, float* right)
     const int lanes = (int) hn::Lanes (df);
     const RunLanes l (run);
     const auto f = hn::Set (df, (float) run.fraction);
-    const auto iota = hn::Iota (df, 0.0f);
+    // A reversed run's lanes hold its samples from the highest down, so its cells rise across
+    // them as a forward run's do; only the products are put back in order.
+    const auto iota = forward ? hn::Iota (df, 0.0f) : hn::Reverse (df, hn::Iota (df, 0.0f));
     const auto lanesF = hn::Set (df, (float) lanes);
     const int count = run.count;
     const int memoryLength = run.memoryLength;
 
     auto sample = [&] (const float* cells, VF numbers, int j, int valid) {
-        VF s0, s1;
-        if constexpr (forward)
-        {
-            s0 = hn::LoadU (df, cells);
-            s1 = hn::LoadU (df, cells + 1);
-        }
-        else
-        {
-            s0 = hn::Reverse (df, hn::LoadU (df, cells - lanes + 1));
-            s1 = hn::Reverse (df, hn::LoadU (df, cells - lanes + 2));
-        }
+        const float* low = forward ? cells : cells - lanes + 1;
+        const auto s0 = hn::LoadU (df, low);
+        const auto s1 = hn::LoadU (df, low + 1);
         const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
-        accumulate (l, sum, windowLanes (l, numbers, j), left + j, right + j, valid);
+        accumulate<! forward> (l, sum, windowLanes (l, numbers, j), left + j, right + j, valid);
     };
 
     int j = 0;
@@ -242,6 +262,7 @@ template <int tables>
 struct TableReads
 {
     static constexpr bool wholeCells = false;
+    static constexpr bool reversedLanes = false;
 
     HWY_INLINE void operator() (const float* low, VI index, VF& s0, VF& s1) const
     {
@@ -261,12 +282,14 @@ struct TableReads
 };
 
 // A whole number of cells per sample (octaves up): lane k of the interleaved loads holds the
-// cell k strides above the lowest, a reversed run's lanes count down from the highest.
+// cell k strides above the lowest, so a reversed run's lanes hold its samples from the highest
+// down.
 template <int stride, bool reversed>
 struct StridedReads
 {
     // Every lane has the first lane's fraction.
     static constexpr bool wholeCells = true;
+    static constexpr bool reversedLanes = reversed;
 
     HWY_INLINE void operator() (const float* low, VI, VF& s0, VF& s1) const
     {
@@ -278,8 +301,8 @@ struct StridedReads
             hn::LoadInterleaved3 (df, low, a, b, c);
         else
             hn::LoadInterleaved4 (df, low, a, b, c, d);
-        s0 = reversed ? hn::Reverse (df, a) : a;
-        s1 = reversed ? hn::Reverse (df, b) : b;
+        s0 = a;
+        s1 = b;
     }
 };
 
@@ -302,7 +325,7 @@ HWY_INLINE void renderFixedPointStep (const GrainRun& run, float* left, float* r
     const float t0 = detail::windowStart (run);
     const float dt = detail::windowStep (run);
 
-    auto numbers = hn::Iota (df, 0.0f);
+    auto numbers = Reads::reversedLanes ? hn::Reverse (df, hn::Iota (df, 0.0f)) : hn::Iota (df, 0.0f);
     for (int first = 0; first < run.count; first += chunkSamples)
     {
         const detail::ChunkStart start = detail::chunkStart (run, first);
@@ -331,7 +354,7 @@ HWY_INLINE void renderFixedPointStep (const GrainRun& run, float* left, float* r
             VF s0, s1;
             reads (l.sums + low, index, s0, s1);
             const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
-            accumulate (l, sum, windowLanes (l, numbers, j), left + j, right + j, end - j);
+            accumulate<Reads::reversedLanes> (l, sum, windowLanes (l, numbers, j), left + j, right + j, end - j);
         }
     }
 }
@@ -399,10 +422,15 @@ void renderScalar (const GrainRun& run, float* left, float* right) noexcept
 
 const float* windowTable()
 {
+    static_assert (windowStride == HannWindow::segments + 1 + padding);
     static const auto padded = [] {
-        std::array<float, HannWindow::segments + 1 + padding> t {};
+        std::array<float, 3 * windowStride> t {};
         const auto& table = HannWindow::table();
         std::copy (table.begin(), table.end(), t.begin());
+        for (int k = 0; k + 1 < windowStride; ++k)
+            t[(size_t) (windowStride + k)] = t[(size_t) k + 1] - t[(size_t) k];
+        for (int k = 0; k < windowStride; ++k)
+            t[(size_t) (2 * windowStride + k)] = (float) k;
         return t;
     }();
     return padded.data();

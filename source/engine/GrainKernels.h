@@ -27,7 +27,10 @@ namespace GrainKernels
 // What lies there is read but never affects the result.
 constexpr int padding = 64;
 
-// The Hann table (HannWindow::table()) followed by padding zeros.
+// The Hann table (HannWindow::table()) followed by padding zeros; windowStride floats on, the
+// differences between neighbouring entries (entry k + 1 - entry k, as an interpolation
+// computes them), and another windowStride on, the entry numbers as floats.
+constexpr int windowStride = 1024 + 1 + padding;
 const float* windowTable();
 
 // Pitched runs (|step| not 1, at most fastestFixedPointStep) keep positions in fixed point

@@ -458,6 +458,8 @@ TEST (GrainEngineKernels, every_kernel_renders_the_engines_stretches_exactly_as_
         { "unpitched", 20000, 2, settingsWith (200.0f, 150.0f, 1.0f, 0.0f, 0.5f) },
         { "odd_pitch_up", 20000, 2, settingsWith (250.0f, 200.0f, 0.6f, 0.37f, 0.5f) },
         { "odd_pitch_down", 20000, 2, settingsWith (250.0f, 200.0f, 0.6f, -0.21f, 0.5f) },
+        { "long_grains_two_octaves_up", 40000, 2, settingsWith (1000.0f, 100.0f, 1.0f, 1.0f, 0.5f) },
+        { "long_grains_unpitched", 40000, 2, settingsWith (1000.0f, 100.0f, 1.0f, 0.0f, 0.5f) },
     };
 
     constexpr int maxStretch = 128;
