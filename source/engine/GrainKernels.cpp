@@ -197,15 +197,11 @@ HWY_INLINE VF windowLanes (const RunLanes& l, VF sampleNumbers, int j)
     return hn::Add (below, hn::Mul (hn::Sub (above, below), between));
 }
 
-// Adds one vector of samples from j on; with valid below the lanes, only those. Reversed lanes
-// hold the samples from the highest down.
-template <bool reversedLanes = false>
-HWY_INLINE void accumulate (const RunLanes& l, VF sum, VF w, float* left, float* right, int valid)
+// Adds one vector of products, the samples from j on in order; with valid below the lanes,
+// only those.
+HWY_INLINE void accumulate (const RunLanes& l, VF m, float* left, float* right, int valid)
 {
     const DF df;
-    auto m = hn::Mul (sum, w);
-    if constexpr (reversedLanes)
-        m = hn::Reverse (df, m);
     if (valid < (int) hn::Lanes (df))
         m = hn::IfThenElseZero (hn::FirstN (df, (size_t) valid), m);
     hn::StoreU (hn::Add (hn::LoadU (df, left), hn::Mul (m, l.halfGainL)), df, left);
@@ -233,7 +229,8 @@ HWY_INLINE void renderUnitStep (const GrainRun& run, float* left, float* right)
         const auto s0 = hn::LoadU (df, low);
         const auto s1 = hn::LoadU (df, low + 1);
         const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
-        accumulate<! forward> (l, sum, windowLanes (l, numbers, j), left + j, right + j, valid);
+        const auto m = hn::Mul (sum, windowLanes (l, numbers, j));
+        accumulate (l, forward ? m : hn::Reverse (df, m), left + j, right + j, valid);
     };
 
     int j = 0;
@@ -254,7 +251,9 @@ HWY_INLINE void renderUnitStep (const GrainRun& run, float* left, float* right)
 }
 
 // Reads for pitched runs: the two cells around each lane's position, from the lowest cell the
-// vector reads on, at index (cells above the lowest).
+// vector reads on, at index (cells above the lowest). A read may leave the samples in another
+// order across the lanes: order() gives the sample each lane holds, counted from the vector's
+// first, and inOrder() puts products of such lanes back in sample order.
 //
 // Up to tables vectors of consecutive cells, each lane taking its cell from the one its index
 // falls in (indices rise or fall monotonically across the lanes).
@@ -262,7 +261,9 @@ template <int tables>
 struct TableReads
 {
     static constexpr bool wholeCells = false;
-    static constexpr bool reversedLanes = false;
+
+    VF order() const { return hn::Iota (DF(), 0.0f); }
+    VF inOrder (VF products) const { return products; }
 
     HWY_INLINE void operator() (const float* low, VI index, VF& s0, VF& s1) const
     {
@@ -281,30 +282,85 @@ struct TableReads
     }
 };
 
-// A whole number of cells per sample (octaves up): lane k of the interleaved loads holds the
-// cell k strides above the lowest, so a reversed run's lanes hold its samples from the highest
-// down.
+#if HWY_TARGET != HWY_SCALAR
+// The lanes of four cells a sample, read by pairs: pairs of neighbouring cells as 64-bit lanes,
+// interleaved from two vectors, then split into first and second cells. Lane i then holds
+// sample half * lanes / 2 + which * lanes / 4 + pair (half, pair and which from i's bits), or
+// the reverse of that for reversed runs, whose cells fall as their samples rise.
+struct FourCellLanes
+{
+    HWY_ALIGN float order[hn::MaxLanes (DF())];
+    HWY_ALIGN int32_t inOrder[hn::MaxLanes (DF())];
+
+    explicit FourCellLanes (bool reversed)
+    {
+        const int lanes = (int) hn::Lanes (DF());
+        for (int i = 0; i < lanes; ++i)
+        {
+            const int k = i % (lanes / 2);
+            int sample = i / (lanes / 2) * (lanes / 2) + k % 2 * (lanes / 4) + k / 2;
+            sample = reversed ? lanes - 1 - sample : sample;
+            order[i] = (float) sample;
+            inOrder[sample] = i;
+        }
+    }
+};
+
+// A whole number of cells per sample (octaves up): lane k of the loads holds the cell k strides
+// above the lowest, so a reversed run's lanes hold its samples from the highest down.
 template <int stride, bool reversed>
 struct StridedReads
 {
     // Every lane has the first lane's fraction.
     static constexpr bool wholeCells = true;
-    static constexpr bool reversedLanes = reversed;
+
+    static const FourCellLanes& fourCellLanes()
+    {
+        static const FourCellLanes lanes (reversed);
+        return lanes;
+    }
+
+    VF order() const
+    {
+        const DF df;
+        if constexpr (stride == 4)
+            return hn::Load (df, fourCellLanes().order);
+        return reversed ? hn::Reverse (df, hn::Iota (df, 0.0f)) : hn::Iota (df, 0.0f);
+    }
+
+    VF inOrder (VF products) const
+    {
+        const DF df;
+        if constexpr (stride == 4)
+            return hn::TableLookupLanes (products, hn::SetTableIndices (df, fourCellLanes().inOrder));
+        return reversed ? hn::Reverse (df, products) : products;
+    }
 
     HWY_INLINE void operator() (const float* low, VI, VF& s0, VF& s1) const
     {
         const DF df;
-        VF a, b, c, d;
-        if constexpr (stride == 2)
-            hn::LoadInterleaved2 (df, low, a, b);
-        else if constexpr (stride == 3)
-            hn::LoadInterleaved3 (df, low, a, b, c);
+        if constexpr (stride == 4)
+        {
+            const hn::Repartition<uint64_t, DF> d64;
+            const int lanes = (int) hn::Lanes (df);
+            auto pairs = [&] (int at) { return hn::BitCast (d64, hn::LoadU (df, low + at * lanes)); };
+            const auto lower = hn::BitCast (df, hn::InterleaveLower (d64, pairs (0), pairs (1)));
+            const auto upper = hn::BitCast (df, hn::InterleaveLower (d64, pairs (2), pairs (3)));
+            s0 = hn::ConcatEven (df, upper, lower);
+            s1 = hn::ConcatOdd (df, upper, lower);
+        }
         else
-            hn::LoadInterleaved4 (df, low, a, b, c, d);
-        s0 = a;
-        s1 = b;
+        {
+            VF c;
+            if constexpr (stride == 2)
+                hn::LoadInterleaved2 (df, low, s0, s1);
+            else
+                hn::LoadInterleaved3 (df, low, s0, s1, c);
+        }
     }
 };
+
+#endif
 
 // |step| other than 1, up to 4: each chunk of samples starts from the double position, and
 // its lanes step from there in fixed point, in 32-bit integer lanes as wide as the float ones.
@@ -325,7 +381,7 @@ HWY_INLINE void renderFixedPointStep (const GrainRun& run, float* left, float* r
     const float t0 = detail::windowStart (run);
     const float dt = detail::windowStep (run);
 
-    auto numbers = Reads::reversedLanes ? hn::Reverse (df, hn::Iota (df, 0.0f)) : hn::Iota (df, 0.0f);
+    auto numbers = reads.order();
     for (int first = 0; first < run.count; first += chunkSamples)
     {
         const detail::ChunkStart start = detail::chunkStart (run, first);
@@ -354,15 +410,20 @@ HWY_INLINE void renderFixedPointStep (const GrainRun& run, float* left, float* r
             VF s0, s1;
             reads (l.sums + low, index, s0, s1);
             const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
-            accumulate<Reads::reversedLanes> (l, sum, windowLanes (l, numbers, j), left + j, right + j, end - j);
+            accumulate (l, reads.inOrder (hn::Mul (sum, windowLanes (l, numbers, j))), left + j, right + j, end - j);
         }
     }
 }
 
 HWY_INLINE void renderPitched (const GrainRun& run, float* left, float* right)
 {
+    // A vector never spans two chunks (4, 8 and 16 lanes); narrower or wider ones are left to
+    // the reference.
+#if HWY_TARGET == HWY_SCALAR
+    renderScalar (run, left, right);
+    return;
+#else
     const int lanes = (int) hn::Lanes (DF());
-    // A vector never spans two chunks (4, 8 and 16 lanes); wider ones are left to the reference.
     if (chunkSamples % lanes != 0)
     {
         renderScalar (run, left, right);
@@ -390,6 +451,7 @@ HWY_INLINE void renderPitched (const GrainRun& run, float* left, float* right)
         case 2: return renderFixedPointStep (run, left, right, TableReads<3>());
         default: return renderFixedPointStep (run, left, right, TableReads<4>());
     }
+#endif
 }
 
 // Entry points are static: only this file's dispatch table takes their addresses, and the
