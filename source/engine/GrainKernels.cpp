@@ -289,12 +289,12 @@ struct TableReads
 // the reverse of that for reversed runs, whose cells fall as their samples rise.
 struct FourCellLanes
 {
-    HWY_ALIGN float order[hn::MaxLanes (DF())];
-    HWY_ALIGN int32_t inOrder[hn::MaxLanes (DF())];
+    static constexpr int lanes = (int) hn::MaxLanes (DF());
+    HWY_ALIGN float order[lanes] {};
+    HWY_ALIGN int32_t inOrder[lanes] {};
 
-    explicit FourCellLanes (bool reversed)
+    constexpr explicit FourCellLanes (bool reversed)
     {
-        const int lanes = (int) hn::Lanes (DF());
         for (int i = 0; i < lanes; ++i)
         {
             const int k = i % (lanes / 2);
@@ -314,17 +314,14 @@ struct StridedReads
     // Every lane has the first lane's fraction.
     static constexpr bool wholeCells = true;
 
-    static const FourCellLanes& fourCellLanes()
-    {
-        static const FourCellLanes lanes (reversed);
-        return lanes;
-    }
+    // Built by the compiler: nothing is set up on the audio thread.
+    static constexpr FourCellLanes fourCells { reversed };
 
     VF order() const
     {
         const DF df;
         if constexpr (stride == 4)
-            return hn::Load (df, fourCellLanes().order);
+            return hn::Load (df, fourCells.order);
         return reversed ? hn::Reverse (df, hn::Iota (df, 0.0f)) : hn::Iota (df, 0.0f);
     }
 
@@ -332,7 +329,7 @@ struct StridedReads
     {
         const DF df;
         if constexpr (stride == 4)
-            return hn::TableLookupLanes (products, hn::SetTableIndices (df, fourCellLanes().inOrder));
+            return hn::TableLookupLanes (products, hn::SetTableIndices (df, fourCells.inOrder));
         return reversed ? hn::Reverse (df, products) : products;
     }
 
@@ -417,14 +414,14 @@ HWY_INLINE void renderFixedPointStep (const GrainRun& run, float* left, float* r
 
 HWY_INLINE void renderPitched (const GrainRun& run, float* left, float* right)
 {
-    // A vector never spans two chunks (4, 8 and 16 lanes); narrower or wider ones are left to
-    // the reference.
+    // A vector never spans two chunks (4, 8 and 16 lanes, fixed at compile time); narrower,
+    // wider or scalable ones are left to the reference.
 #if HWY_TARGET == HWY_SCALAR
     renderScalar (run, left, right);
     return;
 #else
     const int lanes = (int) hn::Lanes (DF());
-    if (chunkSamples % lanes != 0)
+    if (chunkSamples % lanes != 0 || lanes != (int) hn::MaxLanes (DF()))
     {
         renderScalar (run, left, right);
         return;
