@@ -279,9 +279,9 @@ void GrainEngine::renderBlock (int numSamples, float* sumL, float* sumR) noexcep
         // cell, not yet recorded) or more than a lap back.
         const double q = std::min (p, head);
         const double floorQ = std::floor (q);
+        // Grains read the previous lap about as often as this one: no branch to guess wrong.
         double cell = floorQ - lapStart;
-        if (cell < 0.0)
-            cell += length;
+        cell += length * (double) (cell < 0.0);
         if (! (cell >= 0.0 && cell < length))
         {
             cell = std::fmod (floorQ, length);
