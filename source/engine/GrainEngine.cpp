@@ -117,6 +117,7 @@ void GrainEngine::addGrain (const Grain& grain) noexcept
     voices.length[i] = grain.length;
     voices.gains[2 * i] = grain.gainL;
     voices.gains[2 * i + 1] = grain.gainR;
+    voices.remaining[i] = remainingSamples (i);
 }
 
 Grain GrainEngine::getGrain (int index) const noexcept
@@ -139,7 +140,7 @@ void GrainEngine::retireFinished() noexcept
 {
     for (int i = 0; i < voices.count;)
     {
-        if (voices.length[(size_t) i] > voices.age[(size_t) i])
+        if (voices.remaining[(size_t) i] > 0 && voices.length[(size_t) i] > voices.age[(size_t) i])
             ++i;
         else
             voices.move (--voices.count, i);
@@ -147,19 +148,22 @@ void GrainEngine::retireFinished() noexcept
 }
 
 // Samples the grain still plays, this one included: it is retired after the sample that takes
-// its age to its length.
+// its age to its length. Counted once, when it starts, and counted down as it plays; ages
+// advance by whole samples, so the count stays what this would give at any later age. Grains
+// of more than a billion samples (hours) end there.
 int GrainEngine::remainingSamples (size_t i) const noexcept
 {
+    constexpr int most = 1000000000;
     const double age = voices.age[i];
     const double length = voices.length[i];
-    const double left = std::min (length - age, 1.0e9);
+    const double left = std::min (length - age, (double) most);
     if (! (left > 1.0))
         return 1;
 
     int k = (int) std::ceil (left);
     while (k > 1 && ! (length > age + (double) (k - 1)))
         --k;
-    while (length > age + (double) k)
+    while (k < most && length > age + (double) k)
         ++k;
     return k;
 }
@@ -192,17 +196,13 @@ int GrainEngine::blockLength (int wanted) noexcept
     // spare), and moves well under a lap.
     const double head = (double) memory.getWriteHead();
     const double length = (double) memoryLength;
-    for (int i = 0; i < voices.count; ++i)
+    for (int i = 0; i < voices.count && n >= 2; ++i)
     {
         const auto g = (size_t) i;
-        stretchRemaining[g] = remainingSamples (g);
-        if (n < 2)
-            continue;
-
         const double p = voices.position[g];
         const double s = voices.step[g];
         const double speed = std::abs (s);
-        const int r = std::min (n, stretchRemaining[g]);
+        const int r = std::min (n, voices.remaining[g]);
         const double last = p + (double) (r - 1) * s;
 
         if (speed * (double) r > 0.25 * length)
@@ -211,10 +211,7 @@ int GrainEngine::blockLength (int wanted) noexcept
         if (std::max (p, last) > head - 2.0)
         {
             if (s <= 0.0 || p > head - 2.0)
-            {
-                n = 1;
-                continue;
-            }
+                return 1;
             n = countUpTo (std::floor ((head - 2.0 - p) / s) + 1.0, n);
         }
 
@@ -271,7 +268,7 @@ void GrainEngine::renderBlock (int numSamples, float* sumL, float* sumR) noexcep
     for (int k = 0; k < voices.count; ++k)
     {
         const auto g = (size_t) renderOrder[(size_t) k];
-        const int remaining = stretchRemaining[g];
+        const int remaining = voices.remaining[g];
         const int r = std::min (numSamples, remaining);
         const double p = voices.position[g];
 
@@ -301,6 +298,7 @@ void GrainEngine::renderBlock (int numSamples, float* sumL, float* sumR) noexcep
 
         voices.position[g] = p + (double) r * run.step;
         voices.age[g] += (double) r;
+        voices.remaining[g] = remaining - r;
         anyFinished |= r == remaining;
     }
 

@@ -55,7 +55,6 @@ public:
     // samples, at most wanted, can be rendered together. No grain is due after the first
     // sample, and in a stretch of 2 or more every grain reads only cells recorded before it.
     // 1 when that cannot be had: a single sample reads before it is recorded anyway.
-    // Also notes each grain's remaining samples for the renderBlock that follows.
     int blockLength (int wanted) noexcept;
 
     // Renders numSamples (a blockLength) grain by grain into sumL and sumR (overwritten, with
@@ -91,6 +90,5 @@ private:
     double sampleRate = 44100.0;
     juce::Random random;
     GrainKernels::RenderRun renderRun;
-    std::array<int, GrainVoices::capacity> stretchRemaining {}; // set by blockLength, read by renderBlock
     std::array<int, GrainVoices::capacity> renderOrder {};
 };

@@ -15,6 +15,7 @@ struct GrainVoices
     alignas (64) std::array<double, capacity> invLength {}; // multiplying by it keeps division out of the loop
     alignas (64) std::array<double, capacity> length {};
     alignas (64) std::array<float, 2 * capacity> gains {}; // gainL, gainR interleaved
+    std::array<int, capacity> remaining {};                // samples still to play
     int count = 0;
 
     void move (int from, int to) noexcept
@@ -26,5 +27,6 @@ struct GrainVoices
         length[(std::size_t) to] = length[(std::size_t) from];
         gains[(std::size_t) (2 * to)] = gains[(std::size_t) (2 * from)];
         gains[(std::size_t) (2 * to + 1)] = gains[(std::size_t) (2 * from + 1)];
+        remaining[(std::size_t) to] = remaining[(std::size_t) from];
     }
 };
