@@ -19,14 +19,16 @@ constexpr double warmUpSeconds = 6.0; // fills the five-second memory and the gr
 constexpr double sourceSeconds = 8.0;
 constexpr float grainSeconds = 1.0f;
 
-// arg: grains alive on average. With one-second grains the density equals that number; spray 1
-// scatters their reads over the memory. Everything else stays at the parameters' defaults.
+// args: grains alive on average, fall. With one-second grains the density equals that number;
+// spray 1 scatters their reads over the memory (at fall 0; at fall 1 a grain must start four
+// seconds back, which leaves spray no room). Everything else stays at the parameters' defaults.
 void grainLoad (benchmark::State& state)
 {
     BlockParameters parameters = blockParametersFrom (QuorvelAudioProcessor().apvts);
     parameters.sizeMs = grainSeconds * 1000.0f;
     parameters.density = (float) state.range (0) / grainSeconds;
     parameters.spray = 1.0f;
+    parameters.fall = (float) state.range (1);
 
     BlockPipeline pipeline;
     pipeline.setRandomSeed (1);
@@ -60,4 +62,4 @@ void grainLoad (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (grainLoad)->Arg (1)->Arg (8)->Arg (32)->Arg (128)->Arg (300)->Arg (512)->ArgName ("grains")->Unit (benchmark::kMicrosecond);
+BENCHMARK (grainLoad)->ArgsProduct ({ { 1, 8, 32, 128, 300, 512 }, { 0, 1 } })->ArgNames ({ "grains", "fall" })->Unit (benchmark::kMicrosecond);

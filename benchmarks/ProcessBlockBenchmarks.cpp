@@ -63,8 +63,8 @@ void processBlock (benchmark::State& state, double sampleRate, Settings settings
 } // namespace
 
 BENCHMARK_CAPTURE (processBlock, defaults_48k, 48000.0, Settings::defaults)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (processBlock, heaviest_48k, 48000.0, Settings::heaviest)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (processBlock, heaviestScattered_48k, 48000.0, Settings::heaviestScattered)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (processBlock, heaviest_fall1_48k, 48000.0, Settings::heaviest)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (processBlock, heaviest_fall0_48k, 48000.0, Settings::heaviestScattered)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlock, defaults_96k, 96000.0, Settings::defaults)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (processBlock, heaviest_96k, 96000.0, Settings::heaviest)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (processBlock, heaviestScattered_96k, 96000.0, Settings::heaviestScattered)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (processBlock, heaviest_fall1_96k, 96000.0, Settings::heaviest)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (processBlock, heaviest_fall0_96k, 96000.0, Settings::heaviestScattered)->Unit (benchmark::kMicrosecond);

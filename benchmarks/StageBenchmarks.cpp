@@ -16,10 +16,11 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-// Every grain plays exactly one block and is started again, so reads stay where the
-// scheduler puts them: within one lap behind a write head they never catch up with.
+// Every grain plays the last block of a one-second grain and is started again, so reads stay
+// where they were placed: within one lap behind a write head they never catch up with.
 constexpr int grainLength = blockSize;
-constexpr double fastestIncrement = 4.0;
+constexpr double grainSeconds = 1.0;
+constexpr int maxStretch = 128; // BlockPipeline's
 
 void fillMemory (GrainEngine& engine)
 {
@@ -33,54 +34,70 @@ void fillMemory (GrainEngine& engine)
     }
 }
 
-// args: number of active grains, 1 for the scalar path.
+// Grain rendering as the pipeline runs it: blockLength and renderBlock over stretches of up to
+// 128 samples, with the best kernel, reads scattered over the five-second memory, half of the
+// grains reversed. args: active grains; step in thousandths (1000 unpitched, 4000 two
+// octaves up, 1498 a fifth up).
 void grainRendering (benchmark::State& state)
 {
     const auto numGrains = (int) state.range (0);
-    const auto scalarOnly = state.range (1) != 0;
+    const double step = (double) state.range (1) / 1000.0;
 
     GrainEngine engine;
     engine.setRandomSeed (1);
     engine.prepare (sampleRate, (int) std::ceil (5.0 * sampleRate), 2);
-    engine.setScalarRendering (scalarOnly);
     fillMemory (engine);
+
+    // Schedules as the pipeline does, but no grain of its own is due for seconds; the one it
+    // starts now lasts two samples.
+    GrainSettings idle;
+    idle.sizeMs = 0.0f;
+    idle.density = 0.5f;
 
     juce::Random random (3);
     const double writeHead = (double) engine.getMemory().getWriteHead();
     const double length = (double) engine.getMemory().getLength();
-    const double margin = fastestIncrement * grainLength + 4.0;
+    const double margin = step * grainLength + 8.0;
     std::vector<Grain> grains ((size_t) numGrains);
     for (auto& grain : grains)
     {
-        grain.position = writeHead - margin - random.nextDouble() * (length - 2.0 * margin);
-        grain.increment = std::pow (2.0, random.nextDouble() * 4.0 - 2.0);
+        grain.increment = step;
         grain.reversed = random.nextBool();
-        grain.length = grainLength;
+        grain.position = writeHead - margin - random.nextDouble() * (length - 2.0 * margin);
+        if (grain.reversed)
+            grain.position += step * grainLength;
+        grain.length = grainSeconds * sampleRate;
+        grain.age = grain.length - grainLength;
         grain.gainL = random.nextFloat();
         grain.gainR = 1.0f - grain.gainL;
     }
 
+    std::vector<float> left (maxStretch + GrainKernels::padding), right (maxStretch + GrainKernels::padding);
+    int64_t stretches = 0;
     for (auto _ : state)
     {
         for (const auto& grain : grains)
             engine.addGrain (grain);
 
         float sum = 0.0f;
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < blockSize;)
         {
-            float left = 0.0f, right = 0.0f;
-            engine.render (left, right);
-            sum += left + right;
+            engine.schedule (idle, 2);
+            const int n = engine.blockLength (std::min (maxStretch, blockSize - i));
+            engine.renderBlock (n, left.data(), right.data());
+            sum += left[0] + right[(size_t) n - 1];
+            i += n;
+            ++stretches;
         }
         benchmark::DoNotOptimize (sum);
     }
 
     const auto grainSamples = (double) state.iterations() * blockSize * numGrains;
-    state.counters["grainSamples"] = benchmark::Counter (grainSamples, benchmark::Counter::kIsRate);
-    state.counters["nsPerGrainSample"] = benchmark::Counter (grainSamples,
+    state.counters["nsPerGrainSample"] = benchmark::Counter (grainSamples * 1.0e-9,
                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["stretch"] = benchmark::Counter ((double) state.iterations() * blockSize / (double) stretches);
     RealTimeCounters::report (state, blockSize / sampleRate);
-    state.SetLabel (engine.isVectorised() ? "avx2" : "scalar");
+    state.SetLabel (GrainKernels::available().front().name);
 }
 
 // One channel at a time, as a mono pipeline runs it. arg: contention mode index.
@@ -171,6 +188,6 @@ void feedbackLoopStereo (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (grainRendering)->ArgsProduct ({ { 16, 128, 512 }, { 0, 1 } })->ArgNames ({ "grains", "scalar" })->Unit (benchmark::kMicrosecond);
+BENCHMARK (grainRendering)->ArgsProduct ({ { 16, 300 }, { 1000, 250, 707, 1498, 2000, 3000, 4000 } })->ArgNames ({ "grains", "step" })->Unit (benchmark::kMicrosecond);
 BENCHMARK (feedbackLoop)->DenseRange (0, 2)->ArgName ("mode")->Unit (benchmark::kMicrosecond);
 BENCHMARK (feedbackLoopStereo)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })->ArgNames ({ "mode", "moving" })->Unit (benchmark::kMicrosecond);

@@ -241,10 +241,7 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
         const ContentionMode mode = active.contention;
         grains.schedule (first.settings, c);
         const int n = grains.blockLength (stretchEndForModes (source, i, std::min (maxStretch, numSamples - i)));
-        if (n == 1)
-            grains.render (stretchL[0], stretchR[0]);
-        else
-            grains.renderBlock (n, stretchL.data(), stretchR.data());
+        grains.renderBlock (n, stretchL.data(), stretchR.data());
 
         // Output, sample by sample; the wet signal and the loop's controls are kept for the
         // feedback loop, which then runs over the whole stretch: nothing in the stretch reads

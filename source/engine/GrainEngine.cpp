@@ -17,15 +17,13 @@ constexpr double spawnJitter = 0.2;
 constexpr float slowestDensity = 0.5f;
 constexpr double minimumIncrement = 0.001;
 constexpr double minimumLength = 2.0;
-// Below this memory length (sample rates under about 800 Hz) everything runs sample by sample.
+// Below this memory length (sample rates under about 800 Hz) every stretch is one sample.
 constexpr int minimumBlockMemory = 4096;
 
 } // namespace
 
 GrainEngine::GrainEngine()
-    : window (HannWindow::pairs().data()),
-      vectorised (GrainRender::avx2Available()),
-      renderRun (GrainKernels::best())
+    : renderRun (GrainKernels::best())
 {
     voices.step.fill (1.0);
     voices.invLength.fill (1.0);
@@ -119,6 +117,7 @@ void GrainEngine::addGrain (const Grain& grain) noexcept
     voices.length[i] = grain.length;
     voices.gains[2 * i] = grain.gainL;
     voices.gains[2 * i + 1] = grain.gainR;
+    voices.remaining[i] = remainingSamples (i);
 }
 
 Grain GrainEngine::getGrain (int index) const noexcept
@@ -135,34 +134,13 @@ Grain GrainEngine::getGrain (int index) const noexcept
     return g;
 }
 
-void GrainEngine::render (float& sumL, float& sumR) noexcept
-{
-    sumL = sumR = 0.0f;
-    if (! memory.hasStorage())
-    {
-        voices.count = 0;
-        return;
-    }
-
-    const GrainMemoryView view { memory.channelSums(), (double) memory.getWriteHead(), (double) memory.getLapStart(),
-                                 (int64_t) memory.getLength() };
-    GrainRender::Lanes lanes {};
-    const bool anyFinished = vectorised ? GrainRender::renderAvx2 (voices, view, window, lanes)
-                                        : GrainRender::renderScalar (voices, view, window, lanes);
-    sumL = (lanes[0] + lanes[2]) + (lanes[4] + lanes[6]);
-    sumR = (lanes[1] + lanes[3]) + (lanes[5] + lanes[7]);
-
-    if (anyFinished)
-        retireFinished();
-}
-
 // A grain that played its last sample is retired: the last active grain takes its slot, and that
 // slot is checked again.
 void GrainEngine::retireFinished() noexcept
 {
     for (int i = 0; i < voices.count;)
     {
-        if (voices.length[(size_t) i] > voices.age[(size_t) i])
+        if (voices.remaining[(size_t) i] > 0 && voices.length[(size_t) i] > voices.age[(size_t) i])
             ++i;
         else
             voices.move (--voices.count, i);
@@ -170,19 +148,22 @@ void GrainEngine::retireFinished() noexcept
 }
 
 // Samples the grain still plays, this one included: it is retired after the sample that takes
-// its age to its length.
+// its age to its length. Counted once, when it starts, and counted down as it plays; ages
+// advance by whole samples, so the count stays what this would give at any later age. Grains
+// of more than a billion samples (hours) end there.
 int GrainEngine::remainingSamples (size_t i) const noexcept
 {
+    constexpr int most = 1000000000;
     const double age = voices.age[i];
     const double length = voices.length[i];
-    const double left = std::min (length - age, 1.0e9);
+    const double left = std::min (length - age, (double) most);
     if (! (left > 1.0))
         return 1;
 
     int k = (int) std::ceil (left);
     while (k > 1 && ! (length > age + (double) (k - 1)))
         --k;
-    while (length > age + (double) k)
+    while (k < most && length > age + (double) k)
         ++k;
     return k;
 }
@@ -196,11 +177,9 @@ static int countUpTo (double bound, int limit) noexcept
 int GrainEngine::blockLength (int wanted) noexcept
 {
     const int memoryLength = memory.getLength();
-    if (wanted < 2 || memoryLength < minimumBlockMemory)
-        return 1;
+    int n = wanted < 2 || memoryLength < minimumBlockMemory ? 1 : wanted;
 
     // The stretch ends before the next grain is due.
-    int n = wanted;
     double countdown = spawnCountdown;
     for (int k = 1; k < n; ++k)
     {
@@ -223,8 +202,7 @@ int GrainEngine::blockLength (int wanted) noexcept
         const double p = voices.position[g];
         const double s = voices.step[g];
         const double speed = std::abs (s);
-        stretchRemaining[g] = remainingSamples (g);
-        const int r = std::min (n, stretchRemaining[g]);
+        const int r = std::min (n, voices.remaining[g]);
         const double last = p + (double) (r - 1) * s;
 
         if (speed * (double) r > 0.25 * length)
@@ -251,38 +229,76 @@ void GrainEngine::renderBlock (int numSamples, float* sumL, float* sumR) noexcep
 {
     std::fill (sumL, sumL + numSamples, 0.0f);
     std::fill (sumR, sumR + numSamples, 0.0f);
+    if (! memory.hasStorage())
+    {
+        // Grains placed before a prepare have nothing to read.
+        voices.count = 0;
+        return;
+    }
 
+    const double head = (double) memory.getWriteHead();
     const double lapStart = (double) memory.getLapStart();
     const int memoryLength = memory.getLength();
+    const double length = (double) memoryLength;
     GrainRun run {};
     run.sums = memory.channelSums();
     run.memoryLength = memoryLength;
     run.window = GrainKernels::windowTable();
 
-    bool anyFinished = false;
+    // Forward grains first, then reversed ones: the kernels take a different path for each,
+    // and grains mixed at random would keep the processor guessing the branch wrong.
+    int ordered = 0;
     for (int i = 0; i < voices.count; ++i)
     {
-        const auto g = (size_t) i;
-        const int remaining = stretchRemaining[g];
+        renderOrder[(size_t) ordered] = i;
+        ordered += voices.step[(size_t) i] > 0.0 ? 1 : 0;
+    }
+    for (int i = 0; i < voices.count; ++i)
+    {
+        renderOrder[(size_t) ordered] = i;
+        ordered += voices.step[(size_t) i] > 0.0 ? 0 : 1;
+    }
+
+    // A single sample goes straight to the reference, which every kernel would hand it to.
+    GrainKernels::RenderRun render = renderRun;
+    if (numSamples == 1)
+        render = &GrainKernels::renderScalar;
+
+    bool anyFinished = false;
+    for (int k = 0; k < voices.count; ++k)
+    {
+        const auto g = (size_t) renderOrder[(size_t) k];
+        const int remaining = voices.remaining[g];
         const int r = std::min (numSamples, remaining);
         const double p = voices.position[g];
-        const double floorP = std::floor (p);
-        double cell = floorP - lapStart;
-        if (cell < 0.0)
-            cell += (double) memoryLength;
+
+        // Only a stretch of one sample can read ahead of the write head (it reads the head's
+        // cell, not yet recorded) or more than a lap back.
+        const double q = std::min (p, head);
+        const double floorQ = std::floor (q);
+        // Grains read the previous lap about as often as this one: no branch to guess wrong.
+        double cell = floorQ - lapStart;
+        cell += length * (double) (cell < 0.0);
+        if (! (cell >= 0.0 && cell < length))
+        {
+            cell = std::fmod (floorQ, length);
+            if (cell < 0.0)
+                cell += length;
+        }
 
         run.firstCell = (int) cell;
-        run.fraction = p - floorP;
+        run.fraction = q - floorQ;
         run.step = voices.step[g];
         run.age = voices.age[g];
         run.invLength = voices.invLength[g];
         run.gainL = voices.gains[2 * g];
         run.gainR = voices.gains[2 * g + 1];
         run.count = r;
-        renderRun (run, sumL, sumR);
+        render (run, sumL, sumR);
 
         voices.position[g] = p + (double) r * run.step;
         voices.age[g] += (double) r;
+        voices.remaining[g] = remaining - r;
         anyFinished |= r == remaining;
     }
 

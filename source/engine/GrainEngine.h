@@ -3,7 +3,6 @@
 #include "engine/GrainKernels.h"
 #include "engine/GrainMemory.h"
 #include "engine/GrainVoices.h"
-#include "engine/HannWindow.h"
 
 #include <juce_core/juce_core.h>
 
@@ -36,7 +35,8 @@ struct Grain
 class GrainEngine
 {
 public:
-    static constexpr int maxGrains = 512;
+    // The pool's capacity: a grain that finds it full is not started.
+    static constexpr int maxGrains = GrainVoices::capacity;
 
     GrainEngine();
 
@@ -49,25 +49,22 @@ public:
     // Fixes the grain random sequence, for reproducible output. By default it is seeded randomly.
     void setRandomSeed (int64_t seed) noexcept { random.setSeed (seed); }
 
-    // Once per sample, before render: counts down and starts a grain when one is due.
+    // Once per sample, before rendering: counts down and starts a grain when one is due.
     void schedule (const GrainSettings& settings, int processedChannels) noexcept;
 
-    // Once per sample: the stereo sum of all active grains; retires finished ones.
-    void render (float& sumL, float& sumR) noexcept;
-
     // Rendering a stretch at once. After schedule() for the first sample of a stretch: how many
-    // samples, at most wanted, can be rendered together. No grain is due after the first sample
-    // and every grain reads only cells recorded before the stretch; 1 when that cannot be had,
-    // and the sample is then rendered with render().
-    // Also notes each grain's remaining samples for the renderBlock that follows.
+    // samples, at most wanted, can be rendered together. No grain is due after the first
+    // sample, and in a stretch of 2 or more every grain reads only cells recorded before it.
+    // 1 when that cannot be had: a single sample reads before it is recorded anyway.
     int blockLength (int wanted) noexcept;
 
-    // Renders numSamples (a blockLength of at least 2) grain by grain into sumL and sumR
-    // (overwritten), runs the scheduling of the samples after the first, in which no grain is
-    // due, and retires the grains that finished. Recording stays per sample, after this.
+    // Renders numSamples (a blockLength) grain by grain into sumL and sumR (overwritten, with
+    // GrainKernels::padding writable floats after them), runs the scheduling of the samples
+    // after the first, in which no grain is due, and retires the grains that finished.
+    // Recording stays per sample, after this.
     void renderBlock (int numSamples, float* sumL, float* sumR) noexcept;
 
-    // Once per sample and processed channel, after render.
+    // Once per sample and processed channel, after renderBlock.
     void record (int channel, float value, float keep) noexcept { memory.record (channel, value, keep); }
     void advanceWriteHead() noexcept { memory.advance(); }
 
@@ -80,13 +77,8 @@ public:
     // Places a grain directly, bypassing the scheduler (tests and tools). Ignored when the pool is full.
     void addGrain (const Grain& grain) noexcept;
 
-    // Renders with the portable scalar code even where AVX2 is available (tests, benchmarks).
-    void setScalarRendering (bool scalarOnly) noexcept
-    {
-        vectorised = ! scalarOnly && GrainRender::avx2Available();
-        renderRun = scalarOnly ? GrainKernels::available().back().render : GrainKernels::best();
-    }
-    bool isVectorised() const noexcept { return vectorised; }
+    // Renders with another of GrainKernels::available() than the best (tests, benchmarks).
+    void useKernel (GrainKernels::RenderRun kernel) noexcept { renderRun = kernel; }
 
 private:
     int remainingSamples (size_t grain) const noexcept;
@@ -98,8 +90,6 @@ private:
     double spawnCountdown = 0.0;
     double sampleRate = 44100.0;
     juce::Random random;
-    const float* window; // HannWindow::pairs()
-    bool vectorised;
     GrainKernels::RenderRun renderRun;
-    std::array<int, GrainVoices::capacity> stretchRemaining {}; // set by blockLength, read by renderBlock
+    std::array<int, GrainVoices::capacity> renderOrder {};
 };

@@ -39,30 +39,64 @@ inline bool isUnitStep (double step) noexcept
     return step == 1.0 || step == -1.0;
 }
 
-// Sample j of a run, as the reference computes it; vector kernels use it for their tails.
+inline bool isFixedPointStep (double step) noexcept
+{
+    return std::abs (step) <= fastestFixedPointStep;
+}
+
+// Where a chunk of a pitched run starts: the cell of floor (position), not yet wrapped, and the
+// position's fraction in fixed point.
+struct ChunkStart
+{
+    int cell;
+    int32_t position;
+};
+
+inline ChunkStart chunkStart (const GrainRun& run, int firstSample) noexcept
+{
+    const double o = run.fraction + (double) firstSample * run.step;
+    const double fl = std::floor (o);
+    return { run.firstCell + (int) fl, (int32_t) ((o - fl) * fixedPointOne) };
+}
+
+inline int32_t fixedPointStep (const GrainRun& run) noexcept
+{
+    return (int32_t) (run.step * fixedPointOne);
+}
+
+// Sample j of a run, as the reference computes it; vector kernels use it where a vector would
+// wrap around the memory's end and for the rare runs they leave to it.
 inline void renderSample (const GrainRun& run, int j, float t0, float dt, float* left, float* right) noexcept
 {
-    int offset;
+    int cell;
     float f;
     if (isUnitStep (run.step))
     {
-        offset = run.step > 0.0 ? j : -j;
+        cell = run.firstCell + (run.step > 0.0 ? j : -j);
         f = (float) run.fraction;
+    }
+    else if (isFixedPointStep (run.step))
+    {
+        const int first = j - j % chunkSamples;
+        const ChunkStart start = chunkStart (run, first);
+        // Arithmetic shift: the floor of a negative position too.
+        const int32_t p = start.position + (int32_t) (j - first) * fixedPointStep (run);
+        cell = start.cell + (p >> fractionBits);
+        f = (float) (p & (fixedPointOneInt - 1)) * (1.0f / (float) fixedPointOne);
     }
     else
     {
         const double o = run.fraction + (double) j * run.step;
         const double fl = std::floor (o);
-        offset = (int) fl;
+        cell = run.firstCell + (int) fl;
         f = (float) (o - fl);
     }
 
-    const float* s = run.sums + wrapCell (run.firstCell + offset, run.memoryLength);
+    const float* s = run.sums + wrapCell (cell, run.memoryLength);
     const float sum = s[0] + (s[1] - s[0]) * f;
-    const float w = windowAt (run.window, t0 + (float) j * dt);
-    const float m = 0.5f * sum * w;
-    left[j] += m * run.gainL;
-    right[j] += m * run.gainR;
+    const float m = sum * windowAt (run.window, t0 + (float) j * dt);
+    left[j] += m * (0.5f * run.gainL);
+    right[j] += m * (0.5f * run.gainR);
 }
 
 inline float windowStart (const GrainRun& run) noexcept
@@ -81,163 +115,354 @@ HWY_BEFORE_NAMESPACE();
 namespace GrainKernels::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
+using DF = hn::ScalableTag<float>;
+using DI = hn::RebindToSigned<DF>;
+using VF = hn::Vec<DF>;
+using VI = hn::Vec<DI>;
 
-// The window lanes. Within a vector the index rises by less than a lane per lane for all but
-// the shortest grains, so the entries come from two loads and a lane permutation; gathers
-// only when they do not fit.
-template <class DF, class DI>
-HWY_INLINE hn::Vec<DF> windowLanes (DF df, DI di, const float* table, hn::Vec<DF> t)
+// What every lane of a run shares: where it reads, the window's start and step and the panned
+// gains. Copied out of the run so that the stores into the output need not reload them.
+struct RunLanes
 {
-    auto j = hn::ConvertTo (di, t);
-    j = hn::Min (hn::Max (j, hn::Zero (di)), hn::Set (di, HannWindow::segments - 1));
-    auto between = hn::Sub (t, hn::ConvertTo (df, j));
-    between = hn::Min (hn::Max (between, hn::Zero (df)), hn::Set (df, 1.0f));
+    const float* sums;
+    const float* window;
+    float t0, dt;
+    VF t0Lanes, dtLanes, halfGainL, halfGainR;
+    // How a vector finds its window entries. The index starts at 0 or later and stays below
+    // 1025, where clamping it changes nothing, so none is needed when it rises by less than
+    // one per sample: a vector's entries then come from one load and a lane permutation, or,
+    // when the whole vector spans less than one entry, from the two entries around its first
+    // lane. Otherwise (grains under 1024 samples) they are gathered.
+    enum class Window
+    {
+        twoEntries,
+        permuted,
+        gathered
+    } windowPath;
 
-    const int lanes = (int) hn::Lanes (df);
-    const int first = hn::GetLane (j);
-    const int last = hn::ExtractLane (j, (size_t) (lanes - 1));
-    hn::Vec<DF> below, above;
-    if (last - first < lanes)
+    explicit RunLanes (const GrainRun& run)
+        : sums (run.sums),
+          window (run.window),
+          t0 (detail::windowStart (run)),
+          dt (detail::windowStep (run)),
+          t0Lanes (hn::Set (DF(), t0)),
+          dtLanes (hn::Set (DF(), dt)),
+          halfGainL (hn::Set (DF(), 0.5f * run.gainL)),
+          halfGainR (hn::Set (DF(), 0.5f * run.gainR)),
+          windowPath (! (run.age >= 0.0) || dt > 0.99f
+                          ? Window::gathered
+                          : (dt * (float) (hn::Lanes (DF()) - 1) < 0.99f ? Window::twoEntries : Window::permuted))
     {
-        const auto index = hn::IndicesFromVec (df, hn::Sub (j, hn::Set (di, first)));
-        below = hn::TableLookupLanes (hn::LoadU (df, table + first), index);
-        above = hn::TableLookupLanes (hn::LoadU (df, table + first + 1), index);
     }
-    else
+};
+
+// The window at samples sampleNumbers (exact floats, j the lowest, in either order), lane by
+// lane as detail::windowAt.
+HWY_INLINE VF windowLanes (const RunLanes& l, VF sampleNumbers, int j)
+{
+    const DF df;
+    const DI di;
+    const auto t = hn::Add (l.t0Lanes, hn::Mul (sampleNumbers, l.dtLanes));
+    if (l.windowPath != RunLanes::Window::gathered)
     {
-        below = hn::GatherIndex (df, table, j);
-        above = hn::GatherIndex (df, table + 1, j);
+        // The lowest lane's entry, computed as the lane computes it, without waiting for the lane.
+        const int first = (int) (l.t0 + (float) j * l.dt);
+        const float* entries = l.window + first;
+        if (l.windowPath == RunLanes::Window::twoEntries)
+        {
+            // Broadcasts from memory: no lane permutations, which compete with the reads'.
+            const float* slopes = entries + windowStride;
+            const float* numbers = slopes + windowStride;
+            const auto upper = hn::Ge (t, hn::Set (df, numbers[1]));
+            const auto below = hn::IfThenElse (upper, hn::Set (df, entries[1]), hn::Set (df, entries[0]));
+            const auto slope = hn::IfThenElse (upper, hn::Set (df, slopes[1]), hn::Set (df, slopes[0]));
+            const auto between = hn::Sub (t, hn::IfThenElse (upper, hn::Set (df, numbers[1]), hn::Set (df, numbers[0])));
+            return hn::Add (below, hn::Mul (slope, between));
+        }
+
+        const auto entry = hn::ConvertTo (di, t);
+        const auto between = hn::Sub (t, hn::ConvertTo (df, entry));
+        const auto index = hn::IndicesFromVec (df, hn::Sub (entry, hn::Set (di, first)));
+        const auto below = hn::TableLookupLanes (hn::LoadU (df, entries), index);
+        const auto above = hn::TableLookupLanes (hn::LoadU (df, entries + 1), index);
+        return hn::Add (below, hn::Mul (hn::Sub (above, below), between));
     }
+
+    auto entry = hn::ConvertTo (di, t);
+    entry = hn::Min (hn::Max (entry, hn::Zero (di)), hn::Set (di, HannWindow::segments - 1));
+    auto between = hn::Sub (t, hn::ConvertTo (df, entry));
+    between = hn::Min (hn::Max (between, hn::Zero (df)), hn::Set (df, 1.0f));
+    const auto below = hn::GatherIndex (df, l.window, entry);
+    const auto above = hn::GatherIndex (df, l.window + 1, entry);
     return hn::Add (below, hn::Mul (hn::Sub (above, below), between));
 }
 
-// Lanes from valid on are beyond the run: they add nothing.
-template <class DF>
-HWY_INLINE void accumulate (DF df, hn::Vec<DF> sum, hn::Vec<DF> w, int valid, const GrainRun& run, float* left, float* right)
+// Adds one vector of products, the samples from j on in order; with valid below the lanes,
+// only those.
+HWY_INLINE void accumulate (const RunLanes& l, VF m, float* left, float* right, int valid)
 {
-    auto m = hn::Mul (hn::Mul (hn::Set (df, 0.5f), sum), w);
+    const DF df;
     if (valid < (int) hn::Lanes (df))
         m = hn::IfThenElseZero (hn::FirstN (df, (size_t) valid), m);
-    hn::StoreU (hn::Add (hn::LoadU (df, left), hn::Mul (m, hn::Set (df, run.gainL))), df, left);
-    hn::StoreU (hn::Add (hn::LoadU (df, right), hn::Mul (m, hn::Set (df, run.gainR))), df, right);
-}
-
-// Sample numbers j, j + 1, ... as floats (exact), advanced by a vector's lanes per step. Building
-// them from Iota each time went through the stack and stalled on store forwarding.
-template <class DF>
-HWY_INLINE hn::Vec<DF> windowIndex (DF df, hn::Vec<DF> sampleNumbers, float t0, float dt)
-{
-    return hn::Add (hn::Set (df, t0), hn::Mul (sampleNumbers, hn::Set (df, dt)));
+    hn::StoreU (hn::Add (hn::LoadU (df, left), hn::Mul (m, l.halfGainL)), df, left);
+    hn::StoreU (hn::Add (hn::LoadU (df, right), hn::Mul (m, l.halfGainR)), df, right);
 }
 
 // |step| == 1: the fraction is constant and the cells are consecutive, so reads are plain loads.
 // Stretches are split where the cells wrap around the end of the memory.
+template <bool forward>
 HWY_INLINE void renderUnitStep (const GrainRun& run, float* left, float* right)
 {
-    const hn::ScalableTag<float> df;
-    const hn::RebindToSigned<decltype (df)> di;
+    const DF df;
     const int lanes = (int) hn::Lanes (df);
-    const float t0 = detail::windowStart (run);
-    const float dt = detail::windowStep (run);
+    const RunLanes l (run);
     const auto f = hn::Set (df, (float) run.fraction);
-    const bool forward = run.step > 0.0;
-    const auto iota = hn::Iota (df, 0.0f);
+    // A reversed run's lanes hold its samples from the highest down, so its cells rise across
+    // them as a forward run's do; only the products are put back in order.
+    const auto iota = forward ? hn::Iota (df, 0.0f) : hn::Reverse (df, hn::Iota (df, 0.0f));
+    const auto lanesF = hn::Set (df, (float) lanes);
+    const int count = run.count;
+    const int memoryLength = run.memoryLength;
+
+    auto sample = [&] (const float* cells, VF numbers, int j, int valid) {
+        const float* low = forward ? cells : cells - lanes + 1;
+        const auto s0 = hn::LoadU (df, low);
+        const auto s1 = hn::LoadU (df, low + 1);
+        const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
+        const auto m = hn::Mul (sum, windowLanes (l, numbers, j));
+        accumulate (l, forward ? m : hn::Reverse (df, m), left + j, right + j, valid);
+    };
 
     int j = 0;
-    while (j < run.count)
+    while (j < count)
     {
         // Samples from j on before the cell index wraps.
-        const int cell = detail::wrapCell (run.firstCell + (forward ? j : -j), run.memoryLength);
-        const int unwrapped = forward ? run.memoryLength - cell : cell + 1;
-        const int end = std::min (run.count, j + unwrapped);
+        const int c = detail::wrapCell (run.firstCell + (forward ? j : -j), memoryLength);
+        const int end = std::min (count, j + (forward ? memoryLength - c : c + 1));
+        const float* cells = l.sums + c;
 
-        for (int c = cell; j < end; j += lanes, c += forward ? lanes : -lanes)
-        {
-            hn::Vec<decltype (df)> s0, s1;
-            if (forward)
-            {
-                s0 = hn::LoadU (df, run.sums + c);
-                s1 = hn::LoadU (df, run.sums + c + 1);
-            }
-            else
-            {
-                s0 = hn::Reverse (df, hn::LoadU (df, run.sums + c - lanes + 1));
-                s1 = hn::Reverse (df, hn::LoadU (df, run.sums + c - lanes + 2));
-            }
-            const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
-            const auto numbers = hn::Add (iota, hn::Set (df, (float) j));
-            const auto w = windowLanes (df, di, run.window, windowIndex (df, numbers, t0, dt));
-            accumulate (df, sum, w, end - j, run, left + j, right + j);
-        }
+        auto numbers = hn::Add (iota, hn::Set (df, (float) j));
+        for (; j + lanes <= end; j += lanes, cells += forward ? lanes : -lanes, numbers = hn::Add (numbers, lanesF))
+            sample (cells, numbers, j, lanes);
+        if (j < end)
+            sample (cells, numbers, j, end - j);
         j = end;
     }
 }
 
-// Cells c and c + 1 for each lane. On little-endian machines both come from one 8-byte gather
-// element at c (any alignment), half the elements of two float gathers.
-template <class DD, class DF, class VI>
-HWY_INLINE void gatherNeighbours (DD dd, DF df, const float* sums, VI cell, hn::Vec<DF>& s0, hn::Vec<DF>& s1)
+// Reads for pitched runs: the two cells around each lane's position, from the lowest cell the
+// vector reads on, at index (cells above the lowest). A read may leave the samples in another
+// order across the lanes: order() gives the sample each lane holds, counted from the vector's
+// first, and inOrder() puts products of such lanes back in sample order.
+//
+// Up to tables vectors of consecutive cells, each lane taking its cell from the one its index
+// falls in (indices rise or fall monotonically across the lanes).
+template <int tables>
+struct TableReads
 {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    const hn::RebindToSigned<DD> di64;
-    const hn::RebindToUnsigned<DD> du64;
-    const hn::Rebind<uint32_t, DD> du32;
-    const auto offsets = hn::ShiftLeft<2> (hn::PromoteTo (di64, cell));
-    const auto pairs = hn::BitCast (du64, hn::GatherOffset (dd, reinterpret_cast<const double*> (sums), offsets));
-    s0 = hn::BitCast (df, hn::TruncateTo (du32, pairs));
-    s1 = hn::BitCast (df, hn::TruncateTo (du32, hn::ShiftRight<32> (pairs)));
-#else
-    (void) dd;
-    s0 = hn::GatherIndex (df, sums, cell);
-    s1 = hn::GatherIndex (df, sums + 1, cell);
-#endif
-}
+    static constexpr bool wholeCells = false;
 
-// Any other step: positions in double, as many lanes as doubles fit.
-HWY_INLINE void renderAnyStep (const GrainRun& run, float* left, float* right)
+    VF order() const { return hn::Iota (DF(), 0.0f); }
+    VF inOrder (VF products) const { return products; }
+
+    HWY_INLINE void operator() (const float* low, VI index, VF& s0, VF& s1) const
+    {
+        const DF df;
+        const DI di;
+        const int lanes = (int) hn::Lanes (df);
+        const auto within = hn::IndicesFromVec (df, tables == 1 ? index : hn::And (index, hn::Set (di, lanes - 1)));
+        s0 = hn::TableLookupLanes (hn::LoadU (df, low), within);
+        s1 = hn::TableLookupLanes (hn::LoadU (df, low + 1), within);
+        for (int t = 1; t < tables; ++t)
+        {
+            const auto inTable = hn::RebindMask (df, hn::Gt (index, hn::Set (di, t * lanes - 1)));
+            s0 = hn::IfThenElse (inTable, hn::TableLookupLanes (hn::LoadU (df, low + t * lanes), within), s0);
+            s1 = hn::IfThenElse (inTable, hn::TableLookupLanes (hn::LoadU (df, low + 1 + t * lanes), within), s1);
+        }
+    }
+};
+
+#if HWY_TARGET != HWY_SCALAR
+// The lanes of four cells a sample, read by pairs: pairs of neighbouring cells as 64-bit lanes,
+// interleaved from two vectors, then split into first and second cells. Lane i then holds
+// sample half * lanes / 2 + which * lanes / 4 + pair (half, pair and which from i's bits), or
+// the reverse of that for reversed runs, whose cells fall as their samples rise.
+struct FourCellLanes
 {
-    const hn::ScalableTag<double> dd;
-    const hn::Rebind<float, decltype (dd)> df;
-    const hn::Rebind<int32_t, decltype (dd)> di;
-    const int lanes = (int) hn::Lanes (dd);
+    static constexpr int lanes = (int) hn::MaxLanes (DF());
+    HWY_ALIGN float order[lanes] {};
+    HWY_ALIGN int32_t inOrder[lanes] {};
+
+    constexpr explicit FourCellLanes (bool reversed)
+    {
+        for (int i = 0; i < lanes; ++i)
+        {
+            const int k = i % (lanes / 2);
+            int sample = i / (lanes / 2) * (lanes / 2) + k % 2 * (lanes / 4) + k / 2;
+            sample = reversed ? lanes - 1 - sample : sample;
+            order[i] = (float) sample;
+            inOrder[sample] = i;
+        }
+    }
+};
+
+// A whole number of cells per sample (octaves up): lane k of the loads holds the cell k strides
+// above the lowest, so a reversed run's lanes hold its samples from the highest down.
+template <int stride, bool reversed>
+struct StridedReads
+{
+    // Every lane has the first lane's fraction.
+    static constexpr bool wholeCells = true;
+
+    // Built by the compiler: nothing is set up on the audio thread.
+    static constexpr FourCellLanes fourCells { reversed };
+
+    VF order() const
+    {
+        const DF df;
+        if constexpr (stride == 4)
+            return hn::Load (df, fourCells.order);
+        return reversed ? hn::Reverse (df, hn::Iota (df, 0.0f)) : hn::Iota (df, 0.0f);
+    }
+
+    VF inOrder (VF products) const
+    {
+        const DF df;
+        if constexpr (stride == 4)
+            return hn::TableLookupLanes (products, hn::SetTableIndices (df, fourCells.inOrder));
+        return reversed ? hn::Reverse (df, products) : products;
+    }
+
+    HWY_INLINE void operator() (const float* low, VI, VF& s0, VF& s1) const
+    {
+        const DF df;
+        if constexpr (stride == 4)
+        {
+            const hn::Repartition<uint64_t, DF> d64;
+            const int lanes = (int) hn::Lanes (df);
+            auto pairs = [&] (int at) { return hn::BitCast (d64, hn::LoadU (df, low + at * lanes)); };
+            const auto lower = hn::BitCast (df, hn::InterleaveLower (d64, pairs (0), pairs (1)));
+            const auto upper = hn::BitCast (df, hn::InterleaveLower (d64, pairs (2), pairs (3)));
+            s0 = hn::ConcatEven (df, upper, lower);
+            s1 = hn::ConcatOdd (df, upper, lower);
+        }
+        else
+        {
+            VF c;
+            if constexpr (stride == 2)
+                hn::LoadInterleaved2 (df, low, s0, s1);
+            else
+                hn::LoadInterleaved3 (df, low, s0, s1, c);
+        }
+    }
+};
+
+#endif
+
+// |step| other than 1, up to 4: each chunk of samples starts from the double position, and
+// its lanes step from there in fixed point, in 32-bit integer lanes as wide as the float ones.
+template <class Reads>
+HWY_INLINE void renderFixedPointStep (const GrainRun& run, float* left, float* right, Reads reads)
+{
+    const DF df;
+    const DI di;
+    const int lanes = (int) hn::Lanes (df);
+    const RunLanes l (run);
+    const int32_t step = detail::fixedPointStep (run);
+    const bool reversed = step < 0;
+    const auto laneSteps = hn::Mul (hn::Iota (di, 0), hn::Set (di, step));
+    const auto fractionMask = hn::Set (di, fixedPointOneInt - 1);
+    const auto toFloat = hn::Set (df, 1.0f / (float) fixedPointOne);
+    const auto lanesF = hn::Set (df, (float) lanes);
+    const int32_t vectorSpan = (int32_t) (lanes - 1) * step;
     const float t0 = detail::windowStart (run);
     const float dt = detail::windowStep (run);
 
-    const auto fraction = hn::Set (dd, run.fraction);
-    const auto step = hn::Set (dd, run.step);
-    const auto firstCell = hn::Set (di, run.firstCell);
-    const auto length = hn::Set (di, run.memoryLength);
-    const auto lastCell = hn::Set (di, run.memoryLength - 1);
-    const auto lanesD = hn::Set (dd, (double) lanes);
-    const auto lanesF = hn::Set (df, (float) lanes);
-    auto numbersD = hn::Iota (dd, 0.0);
-    auto numbersF = hn::Iota (df, 0.0f);
-
-    for (int j = 0; j < run.count; j += lanes, numbersD = hn::Add (numbersD, lanesD), numbersF = hn::Add (numbersF, lanesF))
+    auto numbers = reads.order();
+    for (int first = 0; first < run.count; first += chunkSamples)
     {
-        const auto o = hn::Add (fraction, hn::Mul (numbersD, step));
-        const auto fl = hn::Floor (o);
-        auto cell = hn::Add (firstCell, hn::DemoteTo (di, fl));
-        cell = hn::IfThenElse (hn::Lt (cell, hn::Zero (di)), hn::Add (cell, length), cell);
-        cell = hn::IfThenElse (hn::Lt (lastCell, cell), hn::Sub (cell, length), cell);
-        const auto f = hn::DemoteTo (df, hn::Sub (o, fl));
+        const detail::ChunkStart start = detail::chunkStart (run, first);
+        const int end = std::min (run.count, first + chunkSamples);
+        for (int j = first; j < end; j += lanes, numbers = hn::Add (numbers, lanesF))
+        {
+            const int32_t p = start.position + (int32_t) (j - first) * step;
+            const int32_t lowest = reversed ? p + vectorSpan : p;
+            const int low = start.cell + (lowest >> fractionBits);
+            const int high = start.cell + ((reversed ? p : p + vectorSpan) >> fractionBits) + 1;
+            if (low < 0 || high > run.memoryLength)
+            {
+                // The vector wraps around the memory's end, once a lap.
+                for (int k = j; k < std::min (end, j + lanes); ++k)
+                    detail::renderSample (run, k, t0, dt, left, right);
+                continue;
+            }
 
-        hn::Vec<decltype (df)> s0, s1;
-        gatherNeighbours (dd, df, run.sums, cell, s0, s1);
-        const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
-        const auto w = windowLanes (df, di, run.window, windowIndex (df, numbersF, t0, dt));
-        accumulate (df, sum, w, run.count - j, run, left + j, right + j);
+            const auto positions = hn::Add (hn::Set (di, p), laneSteps);
+            VF f;
+            if constexpr (Reads::wholeCells)
+                f = hn::Set (df, (float) (p & (fixedPointOneInt - 1)) * (1.0f / (float) fixedPointOne));
+            else
+                f = hn::Mul (hn::ConvertTo (df, hn::And (positions, fractionMask)), toFloat);
+            const auto index = hn::Sub (hn::ShiftRight<fractionBits> (positions), hn::Set (di, lowest >> fractionBits));
+            VF s0, s1;
+            reads (l.sums + low, index, s0, s1);
+            const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
+            accumulate (l, reads.inOrder (hn::Mul (sum, windowLanes (l, numbers, j))), left + j, right + j, end - j);
+        }
     }
+}
+
+HWY_INLINE void renderPitched (const GrainRun& run, float* left, float* right)
+{
+    // A vector never spans two chunks (4, 8 and 16 lanes, fixed at compile time); narrower,
+    // wider or scalable ones are left to the reference.
+#if HWY_TARGET == HWY_SCALAR
+    renderScalar (run, left, right);
+    return;
+#else
+    const int lanes = (int) hn::Lanes (DF());
+    if (chunkSamples % lanes != 0 || lanes != (int) hn::MaxLanes (DF()))
+    {
+        renderScalar (run, left, right);
+        return;
+    }
+
+    const int32_t step = detail::fixedPointStep (run);
+    switch (step)
+    {
+        case 2 * fixedPointOneInt: return renderFixedPointStep (run, left, right, StridedReads<2, false>());
+        case 3 * fixedPointOneInt: return renderFixedPointStep (run, left, right, StridedReads<3, false>());
+        case 4 * fixedPointOneInt: return renderFixedPointStep (run, left, right, StridedReads<4, false>());
+        case -2 * fixedPointOneInt: return renderFixedPointStep (run, left, right, StridedReads<2, true>());
+        case -3 * fixedPointOneInt: return renderFixedPointStep (run, left, right, StridedReads<3, true>());
+        case -4 * fixedPointOneInt: return renderFixedPointStep (run, left, right, StridedReads<4, true>());
+        default: break;
+    }
+
+    // The highest index a vector reads, in vectors of cells.
+    const int64_t span = ((int64_t) (lanes - 1) * std::abs ((int64_t) step) + fixedPointOneInt - 1) >> fractionBits;
+    switch (span / lanes)
+    {
+        case 0: return renderFixedPointStep (run, left, right, TableReads<1>());
+        case 1: return renderFixedPointStep (run, left, right, TableReads<2>());
+        case 2: return renderFixedPointStep (run, left, right, TableReads<3>());
+        default: return renderFixedPointStep (run, left, right, TableReads<4>());
+    }
+#endif
 }
 
 // Entry points are static: only this file's dispatch table takes their addresses, and the
 // baseline target's copies go unused.
 [[maybe_unused]] static void Render (const GrainRun& run, float* left, float* right)
 {
-    if (detail::isUnitStep (run.step))
-        renderUnitStep (run, left, right);
+    if (run.count == 1 || ! detail::isFixedPointStep (run.step))
+        renderScalar (run, left, right);
+    else if (run.step == 1.0)
+        renderUnitStep<true> (run, left, right);
+    else if (run.step == -1.0)
+        renderUnitStep<false> (run, left, right);
     else
-        renderAnyStep (run, left, right);
+        renderPitched (run, left, right);
 }
 } // namespace GrainKernels::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -256,10 +481,15 @@ void renderScalar (const GrainRun& run, float* left, float* right) noexcept
 
 const float* windowTable()
 {
+    static_assert (windowStride == HannWindow::segments + 1 + padding);
     static const auto padded = [] {
-        std::array<float, HannWindow::segments + 1 + padding> t {};
+        std::array<float, 3 * windowStride> t {};
         const auto& table = HannWindow::table();
         std::copy (table.begin(), table.end(), t.begin());
+        for (int k = 0; k + 1 < windowStride; ++k)
+            t[(size_t) (windowStride + k)] = t[(size_t) k + 1] - t[(size_t) k];
+        for (int k = 0; k < windowStride; ++k)
+            t[(size_t) (2 * windowStride + k)] = (float) k;
         return t;
     }();
     return padded.data();

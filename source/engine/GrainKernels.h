@@ -16,7 +16,7 @@ struct GrainRun
     double age;       // samples played before the first sample
     double invLength; // 1 / length
     float gainL, gainR;
-    int count;           // samples to render; count * |step| stays well below memoryLength
+    int count;           // samples to render; from 2 on, count * |step| stays well below memoryLength
     const float* window; // GrainKernels::windowTable()
 };
 
@@ -27,12 +27,27 @@ namespace GrainKernels
 // What lies there is read but never affects the result.
 constexpr int padding = 64;
 
-// The Hann table (HannWindow::table()) followed by padding zeros.
+// The Hann table (HannWindow::table()) followed by padding zeros; windowStride floats on, the
+// differences between neighbouring entries (entry k + 1 - entry k, as an interpolation
+// computes them), and another windowStride on, the entry numbers as floats.
+constexpr int windowStride = 1024 + 1 + padding;
 const float* windowTable();
 
+// Pitched runs (|step| not 1, at most fastestFixedPointStep) keep positions in fixed point
+// within chunks of chunkSamples: each chunk starts at fraction + first * step in double, and
+// its samples step from there by step in units of 2^-fractionBits (truncated), 32-bit lanes
+// as wide as the float ones. 25 bits leave room for 15 steps of 4 within int32.
+constexpr int chunkSamples = 16;
+constexpr int fractionBits = 25;
+constexpr int32_t fixedPointOneInt = int32_t { 1 } << fractionBits;
+constexpr double fixedPointOne = (double) fixedPointOneInt;
+constexpr double fastestFixedPointStep = 4.0;
+
 // Adds the run into left[0..count) and right[0..count).
-// Sample j reads at offset fraction + j * step from firstCell (exactly fraction and j cells when
-// |step| is 1), and its window index is age * invLength * 1024 + j * invLength * 1024, in float.
+// Sample j reads at offset fraction + j * step from firstCell: exactly fraction and j cells
+// when |step| is 1, in fixed point from each chunk's start for other steps up to
+// fastestFixedPointStep, in double beyond. Its window index is
+// age * invLength * 1024 + j * invLength * 1024, in float.
 using RenderRun = void (*) (const GrainRun& run, float* left, float* right);
 
 // The portable reference every vector kernel is held to.

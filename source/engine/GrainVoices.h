@@ -2,9 +2,8 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 
-// The active grains as parallel arrays, so the renderer can take four at a time.
+// The active grains as parallel arrays.
 // Entries [0, count) are active; a reversed grain has a negative step.
 struct GrainVoices
 {
@@ -16,6 +15,7 @@ struct GrainVoices
     alignas (64) std::array<double, capacity> invLength {}; // multiplying by it keeps division out of the loop
     alignas (64) std::array<double, capacity> length {};
     alignas (64) std::array<float, 2 * capacity> gains {}; // gainL, gainR interleaved
+    std::array<int, capacity> remaining {};                // samples still to play
     int count = 0;
 
     void move (int from, int to) noexcept
@@ -27,31 +27,6 @@ struct GrainVoices
         length[(std::size_t) to] = length[(std::size_t) from];
         gains[(std::size_t) (2 * to)] = gains[(std::size_t) (2 * from)];
         gains[(std::size_t) (2 * to + 1)] = gains[(std::size_t) (2 * from + 1)];
+        remaining[(std::size_t) to] = remaining[(std::size_t) from];
     }
 };
-
-// What a render pass reads of the memory: left + right per cell, with a guard cell at the end.
-struct GrainMemoryView
-{
-    const float* sums;
-    double writeHead;
-    double lapStart; // writeHead - (writeHead mod length); exact in double for millennia of audio
-    int64_t length;
-};
-
-namespace GrainRender
-{
-// Grain i adds into stripe i mod 4 of lanes (left, right pairs), so the vector and scalar
-// renderers sum in the same order and agree bit for bit.
-using Lanes = float[8];
-
-// Renders one sample of every active grain into lanes and advances them. Returns whether
-// any grain played its last sample (the caller retires those).
-// windowPairs is HannWindow::pairs().
-bool renderScalar (GrainVoices& voices, const GrainMemoryView& memory, const float* windowPairs, Lanes& lanes) noexcept;
-
-// The same with AVX2, four grains at a time; only call it when avx2Available().
-bool renderAvx2 (GrainVoices& voices, const GrainMemoryView& memory, const float* windowPairs, Lanes& lanes) noexcept;
-
-bool avx2Available() noexcept;
-} // namespace GrainRender

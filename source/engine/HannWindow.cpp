@@ -15,19 +15,4 @@ const std::array<float, segments + 1>& table()
     }();
     return window;
 }
-
-const std::array<float, 2 * segments>& pairs()
-{
-    static const auto interleaved = [] {
-        const auto& t = table();
-        std::array<float, 2 * segments> p {};
-        for (size_t j = 0; j < (size_t) segments; ++j)
-        {
-            p[2 * j] = t[j];
-            p[2 * j + 1] = t[j + 1] - t[j];
-        }
-        return p;
-    }();
-    return interleaved;
-}
 } // namespace HannWindow

@@ -5,12 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <string>
 
 namespace
 {
 constexpr double fs = 48000.0;
 constexpr int fiveSeconds = 240000;
+
+// One sample through the stretch renderer, as the pipeline renders a stretch of one.
+void renderSample (GrainEngine& engine, float& left, float& right)
+{
+    std::array<float, 1 + GrainKernels::padding> l {}, r {};
+    EXPECT_EQ (engine.blockLength (1), 1);
+    engine.renderBlock (1, l.data(), r.data());
+    left = l[0];
+    right = r[0];
+}
 
 GrainSettings settingsWith (float sizeMs, float density, float spray, float fall, float reverse)
 {
@@ -35,7 +47,7 @@ void spawnGrains (GrainEngine& engine, const GrainSettings& s, int channels, int
             onGrain (engine.getGrain (engine.getGrainCount() - 1), engine.getMemory().getWriteHead());
 
         float l, r;
-        engine.render (l, r);
+        renderSample (engine, l, r);
         engine.record (0, 0.0f, 0.0f);
         engine.advanceWriteHead();
     }
@@ -70,7 +82,7 @@ TEST (GrainEngine, does_nothing_before_it_is_prepared)
     GrainEngine fresh;
     fresh.schedule (settingsWith (100.0f, 10.0f, 0.5f, 0.0f, 0.0f), 2);
     float l = 1.0f, r = 1.0f;
-    fresh.render (l, r);
+    renderSample (fresh, l, r);
     EXPECT_EQ (fresh.getGrainCount(), 0);
     EXPECT_EQ (l, 0.0f);
     EXPECT_EQ (r, 0.0f);
@@ -234,7 +246,7 @@ TEST_F (PreparedEngine, a_full_pool_drops_new_grains_but_keeps_the_schedule)
         most = std::max (most, engine.getGrainCount());
         ASSERT_LE (engine.getGrainCount(), GrainEngine::maxGrains);
         float l, r;
-        engine.render (l, r);
+        renderSample (engine, l, r);
         engine.advanceWriteHead();
     }
     EXPECT_EQ (most, GrainEngine::maxGrains);
@@ -291,7 +303,7 @@ TEST_F (PreparedEngine, a_grain_on_steady_memory_plays_the_hann_window_and_then_
     {
         ASSERT_EQ (e.getGrainCount(), 1);
         float l, r;
-        e.render (l, r);
+        renderSample (e, l, r);
         ASSERT_NEAR (l, 0.6f * window[(size_t) age], 1.0e-6f) << "age " << age;
         ASSERT_NEAR (r, 0.8f * window[(size_t) age], 1.0e-6f) << "age " << age;
     }
@@ -317,7 +329,7 @@ TEST_F (PreparedEngine, a_read_ahead_of_the_write_head_is_clamped_to_it)
     e.addGrain (g);
 
     float l, r;
-    e.render (l, r);
+    renderSample (e, l, r);
     EXPECT_FLOAT_EQ (l, 36.0f);
 }
 
@@ -386,12 +398,12 @@ TEST (GrainEngineReference, engine_matches_the_literal_model_sample_by_sample)
     };
 
     constexpr double rate = 8000.0;
-    for (const bool scalar : { true, false })
+    for (const auto& kernel : GrainKernels::available())
         for (const auto& c : cases)
         {
-            SCOPED_TRACE (::testing::Message() << c.name << (scalar ? ", scalar" : ", default renderer"));
+            SCOPED_TRACE (std::string (c.name) + ", " + kernel.name);
             GrainEngine engine;
-            engine.setScalarRendering (scalar);
+            engine.useKernel (kernel.render);
             GrainReference reference;
             engine.setRandomSeed (99);
             reference.random.setSeed (99);
@@ -407,7 +419,7 @@ TEST (GrainEngineReference, engine_matches_the_literal_model_sample_by_sample)
                 ASSERT_EQ (engine.getGrainCount(), (int) reference.grains.size()) << "sample " << i;
 
                 float l, r, refL, refR;
-                engine.render (l, r);
+                renderSample (engine, l, r);
                 reference.render (refL, refR);
                 worst = std::max (worst, (double) std::max (std::abs (l - refL), std::abs (r - refR)));
 
@@ -424,65 +436,83 @@ TEST (GrainEngineReference, engine_matches_the_literal_model_sample_by_sample)
         }
 }
 
-// The vector renderer must reproduce the scalar one bit for bit, including reads that fall
-// outside the usual lap (fast grains longer than the memory allows) and pool sizes that are
-// not a multiple of four.
-TEST (GrainEngineVectorised, renders_exactly_what_the_scalar_renderer_renders)
+// Every kernel, rendering the engine's stretches, reproduces the scalar reference bit for bit:
+// memories too short for stretches, reads that fall outside the usual lap (fast grains longer
+// than the memory allows), pitched and reversed grains wrapping around the memory's end, and
+// stretches of every length the pipeline asks for.
+TEST (GrainEngineKernels, every_kernel_renders_the_engines_stretches_exactly_as_the_scalar_reference)
 {
-    GrainEngine probe;
-    if (! probe.isVectorised())
-        GTEST_SKIP() << "no vector renderer on this machine";
-
     struct Case
     {
+        const char* name;
         int memoryLength;
         int processedChannels;
         GrainSettings s;
     };
     const Case cases[] {
-        { 3000, 2, settingsWith (40.0f, 257.0f, 1.0f, 0.3f, 0.3f) },
-        { 2000, 2, settingsWith (1000.0f, 300.0f, 0.5f, 1.0f, 0.5f) },
-        { 40000, 1, settingsWith (900.0f, 300.0f, 0.8f, -1.0f, 0.9f) },
+        { "short_memory", 3000, 2, settingsWith (40.0f, 257.0f, 1.0f, 0.3f, 0.3f) },
+        { "grains_longer_than_the_memory_allows", 2000, 2, settingsWith (1000.0f, 300.0f, 0.5f, 1.0f, 0.5f) },
+        { "two_octaves_down_mono", 40000, 1, settingsWith (900.0f, 300.0f, 0.8f, -1.0f, 0.9f) },
+        { "two_octaves_up", 20000, 2, settingsWith (300.0f, 200.0f, 1.0f, 1.0f, 0.5f) },
+        { "one_octave_up", 20000, 2, settingsWith (200.0f, 150.0f, 1.0f, 0.5f, 0.5f) },
+        { "unpitched", 20000, 2, settingsWith (200.0f, 150.0f, 1.0f, 0.0f, 0.5f) },
+        { "odd_pitch_up", 20000, 2, settingsWith (250.0f, 200.0f, 0.6f, 0.37f, 0.5f) },
+        { "odd_pitch_down", 20000, 2, settingsWith (250.0f, 200.0f, 0.6f, -0.21f, 0.5f) },
+        { "long_grains_two_octaves_up", 40000, 2, settingsWith (1000.0f, 100.0f, 1.0f, 1.0f, 0.5f) },
+        { "long_grains_unpitched", 40000, 2, settingsWith (1000.0f, 100.0f, 1.0f, 0.0f, 0.5f) },
     };
 
+    constexpr int maxStretch = 128;
+    const auto& kernels = GrainKernels::available();
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.memoryLength);
-        GrainEngine scalar, vectorised;
-        scalar.setScalarRendering (true);
-        for (auto* e : { &scalar, &vectorised })
+        for (size_t k = 0; k + 1 < kernels.size(); ++k)
         {
-            e->setRandomSeed (4);
-            e->prepare (8000.0, c.memoryLength, 2);
-        }
-
-        juce::Random input (9);
-        int largestPool = 0;
-        for (int i = 0; i < 30000; ++i)
-        {
-            float l1, r1, l2, r2;
-            scalar.schedule (c.s, c.processedChannels);
-            vectorised.schedule (c.s, c.processedChannels);
-            scalar.render (l1, r1);
-            vectorised.render (l2, r2);
-            ASSERT_EQ (l1, l2) << "sample " << i;
-            ASSERT_EQ (r1, r2) << "sample " << i;
-            ASSERT_EQ (scalar.getGrainCount(), vectorised.getGrainCount());
-            largestPool = std::max (largestPool, scalar.getGrainCount());
-
-            const float value = input.nextFloat() - 0.5f;
-            for (auto* e : { &scalar, &vectorised })
+            SCOPED_TRACE (std::string (c.name) + ", " + kernels[k].name);
+            GrainEngine scalar, vector;
+            scalar.useKernel (kernels.back().render);
+            vector.useKernel (kernels[k].render);
+            for (auto* e : { &scalar, &vector })
             {
-                e->record (0, value, 0.6f);
-                e->record (1, -value, 0.6f);
-                e->advanceWriteHead();
+                e->setRandomSeed (4);
+                e->prepare (8000.0, c.memoryLength, 2);
+            }
+
+            juce::Random input (9);
+            int largestPool = 0;
+            std::array<float, maxStretch + GrainKernels::padding> l1 {}, r1 {}, l2 {}, r2 {};
+            for (int i = 0, stretch = 0; i < 30000; ++stretch)
+            {
+                scalar.schedule (c.s, c.processedChannels);
+                vector.schedule (c.s, c.processedChannels);
+                const int wanted = 1 + (stretch * 37) % maxStretch;
+                const int n = scalar.blockLength (wanted);
+                ASSERT_EQ (vector.blockLength (wanted), n);
+                scalar.renderBlock (n, l1.data(), r1.data());
+                vector.renderBlock (n, l2.data(), r2.data());
+                for (int j = 0; j < n; ++j)
+                {
+                    ASSERT_EQ (l1[(size_t) j], l2[(size_t) j]) << "sample " << i + j;
+                    ASSERT_EQ (r1[(size_t) j], r2[(size_t) j]) << "sample " << i + j;
+                }
+                ASSERT_EQ (scalar.getGrainCount(), vector.getGrainCount());
+                largestPool = std::max (largestPool, scalar.getGrainCount());
+
+                for (int j = 0; j < n; ++j, ++i)
+                {
+                    const float value = input.nextFloat() - 0.5f;
+                    for (auto* e : { &scalar, &vector })
+                    {
+                        e->record (0, value, 0.6f);
+                        e->record (1, -value, 0.6f);
+                        e->advanceWriteHead();
+                    }
+                }
+            }
+            EXPECT_GT (largestPool, 5);
+            for (int g = 0; g < scalar.getGrainCount(); ++g)
+            {
+                EXPECT_EQ (scalar.getGrain (g).position, vector.getGrain (g).position);
+                EXPECT_EQ (scalar.getGrain (g).age, vector.getGrain (g).age);
             }
         }
-        EXPECT_GT (largestPool, 5);
-        for (int g = 0; g < scalar.getGrainCount(); ++g)
-        {
-            EXPECT_EQ (scalar.getGrain (g).position, vectorised.getGrain (g).position);
-            EXPECT_EQ (scalar.getGrain (g).age, vectorised.getGrain (g).age);
-        }
-    }
 }

@@ -38,6 +38,14 @@ const RunCase runCases[] {
     { "two_octaves_up_wrapping", memoryLength - 100, 0.75, 4.0, 500.0, 1103.0, 128 },
     { "odd_pitch_reversed_wrapping", 40, 0.001, -1.2599210498948732, 900.0, 3000.25, 99 },
     { "a_single_sample", 17, 0.5, 1.5, 0.0, 2.0, 1 },
+    { "a_single_sample_of_a_huge_step", 17, 0.5, 40000.0, 0.0, 2.0, 1 },
+    // Long grains, whose window entries change less than once a vector, up to the window's end.
+    { "a_long_grain", 2000, 0.3, 1.0, 0.0, 48000.0, 128 },
+    { "a_long_reversed_grain_ending", 7000, 0.61, -1.0, 47950.0, 48000.0, 50 },
+    { "a_long_reversed_grain_two_octaves_up", 8000, 0.2, -4.0, 30000.0, 48000.0, 128 },
+    { "a_long_grain_a_fifth_up_ending", 100, 0.45, 1.4983070768766815, 47990.0, 48000.37, 11 },
+    { "an_octave_up_wrapping", memoryLength - 37, 0.05, 2.0, 100.0, 3000.0, 64 },
+    { "three_cells_a_sample_reversed", 300, 0.8, -3.0, 10.0, 9000.0, 90 },
     { "short_runs_below_a_vector", 2222, 0.6, 0.7, 3.0, 600.0, 3 },
 };
 

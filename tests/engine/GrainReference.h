@@ -5,6 +5,7 @@
 // is held to it sample by sample.
 
 #include "engine/GrainEngine.h"
+#include "engine/HannWindow.h"
 
 #include <algorithm>
 #include <cmath>
