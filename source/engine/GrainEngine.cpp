@@ -134,17 +134,22 @@ Grain GrainEngine::getGrain (int index) const noexcept
     return g;
 }
 
-// A grain that played its last sample is retired: the last active grain takes its slot, and that
-// slot is checked again.
+// A grain that played its last sample is retired; the others keep their order, the order they
+// started in. Grains are summed in that order, so when a stretch ends and the finished grains
+// go does not change the rounding: the sound does not depend on how blocks cut the stretches.
 void GrainEngine::retireFinished() noexcept
 {
-    for (int i = 0; i < voices.count;)
+    int kept = 0;
+    for (int i = 0; i < voices.count; ++i)
     {
         if (voices.remaining[(size_t) i] > 0 && voices.length[(size_t) i] > voices.age[(size_t) i])
-            ++i;
-        else
-            voices.move (--voices.count, i);
+        {
+            if (kept != i)
+                voices.move (i, kept);
+            ++kept;
+        }
     }
+    voices.count = kept;
 }
 
 // Samples the grain still plays, this one included: it is retired after the sample that takes

@@ -66,7 +66,7 @@ inline int32_t fixedPointStep (const GrainRun& run) noexcept
 
 // Sample j of a run, as the reference computes it; vector kernels use it where a vector would
 // wrap around the memory's end and for the rare runs they leave to it.
-inline void renderSample (const GrainRun& run, int j, float t0, float dt, float* left, float* right) noexcept
+inline void renderSample (const GrainRun& run, int j, float age, float dt, float* left, float* right) noexcept
 {
     int cell;
     float f;
@@ -94,14 +94,17 @@ inline void renderSample (const GrainRun& run, int j, float t0, float dt, float*
 
     const float* s = run.sums + wrapCell (cell, run.memoryLength);
     const float sum = s[0] + (s[1] - s[0]) * f;
-    const float m = sum * windowAt (run.window, t0 + (float) j * dt);
+    const float m = sum * windowAt (run.window, ((float) j + age) * dt);
     left[j] += m * (0.5f * run.gainL);
     right[j] += m * (0.5f * run.gainR);
 }
 
-inline float windowStart (const GrainRun& run) noexcept
+// The window index of sample j is (j + age) x windowStep, the grain's own sample number
+// (exact in float) times the step: it does not depend on where a stretch began, so a grain
+// sounds the same however the host's blocks cut the stretches.
+inline float windowAge (const GrainRun& run) noexcept
 {
-    return (float) (run.age * run.invLength) * (float) HannWindow::segments;
+    return (float) run.age;
 }
 
 inline float windowStep (const GrainRun& run) noexcept
@@ -126,8 +129,8 @@ struct RunLanes
 {
     const float* sums;
     const float* window;
-    float t0, dt;
-    VF t0Lanes, dtLanes, halfGainL, halfGainR;
+    float age, dt;
+    VF ageLanes, dtLanes, halfGainL, halfGainR;
     // How a vector finds its window entries. The index starts at 0 or later and stays below
     // 1025, where clamping it changes nothing, so none is needed when it rises by less than
     // one per sample: a vector's entries then come from one load and a lane permutation, or,
@@ -143,9 +146,9 @@ struct RunLanes
     explicit RunLanes (const GrainRun& run)
         : sums (run.sums),
           window (run.window),
-          t0 (detail::windowStart (run)),
+          age (detail::windowAge (run)),
           dt (detail::windowStep (run)),
-          t0Lanes (hn::Set (DF(), t0)),
+          ageLanes (hn::Set (DF(), age)),
           dtLanes (hn::Set (DF(), dt)),
           halfGainL (hn::Set (DF(), 0.5f * run.gainL)),
           halfGainR (hn::Set (DF(), 0.5f * run.gainR)),
@@ -162,11 +165,11 @@ HWY_INLINE VF windowLanes (const RunLanes& l, VF sampleNumbers, int j)
 {
     const DF df;
     const DI di;
-    const auto t = hn::Add (l.t0Lanes, hn::Mul (sampleNumbers, l.dtLanes));
+    const auto t = hn::Mul (hn::Add (sampleNumbers, l.ageLanes), l.dtLanes);
     if (l.windowPath != RunLanes::Window::gathered)
     {
         // The lowest lane's entry, computed as the lane computes it, without waiting for the lane.
-        const int first = (int) (l.t0 + (float) j * l.dt);
+        const int first = (int) (((float) j + l.age) * l.dt);
         const float* entries = l.window + first;
         if (l.windowPath == RunLanes::Window::twoEntries)
         {
@@ -375,7 +378,7 @@ HWY_INLINE void renderFixedPointStep (const GrainRun& run, float* left, float* r
     const auto toFloat = hn::Set (df, 1.0f / (float) fixedPointOne);
     const auto lanesF = hn::Set (df, (float) lanes);
     const int32_t vectorSpan = (int32_t) (lanes - 1) * step;
-    const float t0 = detail::windowStart (run);
+    const float age = detail::windowAge (run);
     const float dt = detail::windowStep (run);
 
     auto numbers = reads.order();
@@ -393,7 +396,7 @@ HWY_INLINE void renderFixedPointStep (const GrainRun& run, float* left, float* r
             {
                 // The vector wraps around the memory's end, once a lap.
                 for (int k = j; k < std::min (end, j + lanes); ++k)
-                    detail::renderSample (run, k, t0, dt, left, right);
+                    detail::renderSample (run, k, age, dt, left, right);
                 continue;
             }
 
@@ -473,10 +476,10 @@ namespace GrainKernels
 {
 void renderScalar (const GrainRun& run, float* left, float* right) noexcept
 {
-    const float t0 = detail::windowStart (run);
+    const float age = detail::windowAge (run);
     const float dt = detail::windowStep (run);
     for (int j = 0; j < run.count; ++j)
-        detail::renderSample (run, j, t0, dt, left, right);
+        detail::renderSample (run, j, age, dt, left, right);
 }
 
 const float* windowTable()

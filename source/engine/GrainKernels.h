@@ -47,7 +47,7 @@ constexpr double fastestFixedPointStep = 4.0;
 // Sample j reads at offset fraction + j * step from firstCell: exactly fraction and j cells
 // when |step| is 1, in fixed point from each chunk's start for other steps up to
 // fastestFixedPointStep, in double beyond. Its window index is
-// age * invLength * 1024 + j * invLength * 1024, in float.
+// (j + age) * (invLength * 1024), in float.
 using RenderRun = void (*) (const GrainRun& run, float* left, float* right);
 
 // The portable reference every vector kernel is held to.

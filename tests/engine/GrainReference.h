@@ -146,10 +146,7 @@ struct GrainReference
             if (g.length > g.age)
                 ++i;
             else
-            {
-                g = grains.back();
-                grains.pop_back();
-            }
+                grains.erase (grains.begin() + (std::ptrdiff_t) i);
         }
     }
 

@@ -168,9 +168,13 @@ TEST (ControlRate, a_render_sounds_the_same_at_every_host_block_size)
             float worst = 0.0f;
             for (size_t i = 0; i < other.size(); ++i)
                 worst = std::max (worst, std::abs (other[i] - reference[i]));
-            // Stretches split differently with the block size, so float rounding differs;
-            // with the LFOs stepping on the same grid, nothing else does.
-            EXPECT_LE (worst, 1.0e-6f);
+            // Unmodulated, every sample is computed the same way however the blocks cut the
+            // stretches. With the LFOs on the same grid, only a pitched grain's read position,
+            // accumulated in double from the stretches' starts, can round apart.
+            if (modulated)
+                EXPECT_LE (worst, 1.0e-6f);
+            else
+                EXPECT_EQ (worst, 0.0f);
         }
     }
 }
