@@ -93,8 +93,8 @@ void grainRendering (benchmark::State& state)
     }
 
     const auto grainSamples = (double) state.iterations() * blockSize * numGrains;
-    state.counters["nsPerGrainSample"] = benchmark::Counter (grainSamples * 1.0e-9,
-                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // CPU time per grain-sample, shown in ns.
+    state.counters["perGrainSample"] = benchmark::Counter (grainSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["stretch"] = benchmark::Counter ((double) state.iterations() * blockSize / (double) stretches);
     RealTimeCounters::report (state, blockSize / sampleRate);
     state.SetLabel (GrainKernels::available().front().name);

@@ -286,22 +286,22 @@ struct TableReads
 };
 
 #if HWY_TARGET != HWY_SCALAR
-// The lanes of four cells a sample, read by pairs: pairs of neighbouring cells as 64-bit lanes,
-// interleaved from two vectors, then split into first and second cells. Lane i then holds
-// sample half * lanes / 2 + which * lanes / 4 + pair (half, pair and which from i's bits), or
-// the reverse of that for reversed runs, whose cells fall as their samples rise.
-struct FourCellLanes
+// Which sample each lane holds after a strided read (below), counted from the vector's first,
+// and where each sample's lane is, so that products can be put back in order.
+struct StridedLanes
 {
     static constexpr int lanes = (int) hn::MaxLanes (DF());
     HWY_ALIGN float order[lanes] {};
     HWY_ALIGN int32_t inOrder[lanes] {};
 
-    constexpr explicit FourCellLanes (bool reversed)
+    constexpr StridedLanes (int stride, bool reversed)
     {
         for (int i = 0; i < lanes; ++i)
         {
-            const int k = i % (lanes / 2);
-            int sample = i / (lanes / 2) * (lanes / 2) + k % 2 * (lanes / 4) + k / 2;
+            // Four cells a sample: lane q of block b (128 bits, four lanes) holds sample
+            // q * lanes / 4 + b. Other strides keep the lanes in order.
+            const int b = i / 4, q = i % 4;
+            int sample = stride == 4 ? q * (lanes / 4) + b : i;
             sample = reversed ? lanes - 1 - sample : sample;
             order[i] = (float) sample;
             inOrder[sample] = i;
@@ -309,8 +309,10 @@ struct FourCellLanes
     }
 };
 
-// A whole number of cells per sample (octaves up): lane k of the loads holds the cell k strides
-// above the lowest, so a reversed run's lanes hold its samples from the highest down.
+// A whole number of cells per sample (octaves up), split out of consecutive loads. Four cells a
+// sample are split within 128-bit blocks only, as permutations across blocks cost more, which
+// leaves the samples in the lanes StridedLanes gives. A reversed run's cells fall as its
+// samples rise.
 template <int stride, bool reversed>
 struct StridedReads
 {
@@ -318,44 +320,39 @@ struct StridedReads
     static constexpr bool wholeCells = true;
 
     // Built by the compiler: nothing is set up on the audio thread.
-    static constexpr FourCellLanes fourCells { reversed };
+    static constexpr StridedLanes lanesHold { stride, reversed };
 
-    VF order() const
-    {
-        const DF df;
-        if constexpr (stride == 4)
-            return hn::Load (df, fourCells.order);
-        return reversed ? hn::Reverse (df, hn::Iota (df, 0.0f)) : hn::Iota (df, 0.0f);
-    }
+    VF order() const { return hn::Load (DF(), lanesHold.order); }
 
     VF inOrder (VF products) const
     {
-        const DF df;
-        if constexpr (stride == 4)
-            return hn::TableLookupLanes (products, hn::SetTableIndices (df, fourCells.inOrder));
-        return reversed ? hn::Reverse (df, products) : products;
+        if constexpr (stride != 4 || StridedLanes::lanes == 4)
+            return reversed ? hn::Reverse (DF(), products) : products;
+        return hn::TableLookupLanes (products, hn::SetTableIndices (DF(), lanesHold.inOrder));
     }
 
     HWY_INLINE void operator() (const float* low, VI, VF& s0, VF& s1) const
     {
         const DF df;
-        if constexpr (stride == 4)
+        const int lanes = (int) hn::Lanes (df);
+        auto cells = [&] (int at) { return hn::LoadU (df, low + at * lanes); };
+        if constexpr (stride == 2)
+            hn::LoadInterleaved2 (df, low, s0, s1);
+        else if constexpr (stride == 4)
         {
+            // Each sample's two cells as one 64-bit lane, four samples a vector, then split.
             const hn::Repartition<uint64_t, DF> d64;
-            const int lanes = (int) hn::Lanes (df);
-            auto pairs = [&] (int at) { return hn::BitCast (d64, hn::LoadU (df, low + at * lanes)); };
-            const auto lower = hn::BitCast (df, hn::InterleaveLower (d64, pairs (0), pairs (1)));
-            const auto upper = hn::BitCast (df, hn::InterleaveLower (d64, pairs (2), pairs (3)));
-            s0 = hn::ConcatEven (df, upper, lower);
-            s1 = hn::ConcatOdd (df, upper, lower);
+            auto pairs = [&] (int at) { return hn::BitCast (d64, cells (at)); };
+            const auto x = hn::BitCast (df, hn::InterleaveLower (d64, pairs (0), pairs (1)));
+            const auto y = hn::BitCast (df, hn::InterleaveLower (d64, pairs (2), pairs (3)));
+            const auto lower = hn::InterleaveLower (df, x, y), upper = hn::InterleaveUpper (df, x, y);
+            s0 = hn::InterleaveLower (df, lower, upper);
+            s1 = hn::InterleaveUpper (df, lower, upper);
         }
         else
         {
-            VF c;
-            if constexpr (stride == 2)
-                hn::LoadInterleaved2 (df, low, s0, s1);
-            else
-                hn::LoadInterleaved3 (df, low, s0, s1, c);
+            VF unused;
+            hn::LoadInterleaved3 (df, low, s0, s1, unused);
         }
     }
 };
