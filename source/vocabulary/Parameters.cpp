@@ -2,6 +2,8 @@
 
 #include "vocabulary/ParamIDs.h"
 
+#include <cmath>
+
 namespace Parameters
 {
 namespace detail
@@ -19,9 +21,24 @@ std::unique_ptr<juce::AudioParameterFloat> floatP (const juce::String& id,
                                                         std::move (attributes));
 }
 
+juce::String plainText (float value)
+{
+    // Two decimals at most, and none that are zero: "-3.5", "280", "0.01". The label follows.
+    auto rounded = std::round ((double) value * 100.0) / 100.0;
+    if (rounded == 0.0)
+        rounded = 0.0; // never "-0"
+    auto text = juce::String (rounded, 2);
+    if (text.containsChar ('.'))
+        text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    return text;
+}
+
 juce::AudioParameterFloatAttributes unit (const juce::String& label)
 {
-    return juce::AudioParameterFloatAttributes().withLabel (label);
+    return juce::AudioParameterFloatAttributes()
+        .withLabel (label)
+        .withStringFromValueFunction ([] (float value, int) { return plainText (value); })
+        .withValueFromStringFunction ([] (const juce::String& text) { return (float) text.getDoubleValue(); });
 }
 
 juce::AudioParameterFloatAttributes pct()
@@ -31,7 +48,8 @@ juce::AudioParameterFloatAttributes pct()
             return juce::String (juce::roundToInt (value * 100.0f)) + " %";
         })
         .withValueFromStringFunction ([] (const juce::String& text) {
-            return text.getFloatValue() * 0.01f;
+            // Divided in double: 10 * 0.01f rounds to the float below 0.1f.
+            return (float) (text.getDoubleValue() / 100.0);
         });
 }
 } // namespace detail
