@@ -54,17 +54,39 @@ if(TARGET Quorvel_Standalone)
 endif()
 install(TARGETS quorvel-render quorvel-snapshot RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT programs)
 
-# Debian wants the changelog compressed with gzip -9n (no name or time stamp inside).
-set(QUORVEL_CHANGELOG_GZ "${CMAKE_BINARY_DIR}/packaging/changelog.gz")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QUORVEL_PACKAGING_DIR}/changelog")
-file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/packaging")
-execute_process(
-    COMMAND gzip -9n -c "${QUORVEL_PACKAGING_DIR}/changelog"
-    OUTPUT_FILE "${QUORVEL_CHANGELOG_GZ}"
-    RESULT_VARIABLE quorvel_gzip_result)
-if(NOT quorvel_gzip_result EQUAL 0)
-    message(FATAL_ERROR "gzip could not compress packaging/changelog")
+# Debian wants the changelog and manual pages compressed with gzip -9n (no name or time stamp
+# inside), done here at configure time.
+function(quorvel_gzip source destination)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+    get_filename_component(folder "${destination}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
+    execute_process(
+        COMMAND gzip -9n -c "${source}"
+        OUTPUT_FILE "${destination}"
+        RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "gzip could not compress ${source}")
+    endif()
+endfunction()
+
+# The package's version is the project's: its changelog must say what that version brings.
+file(STRINGS "${QUORVEL_PACKAGING_DIR}/changelog" quorvel_changelog_top LIMIT_COUNT 1)
+if(NOT quorvel_changelog_top MATCHES "^${QUORVEL_PACKAGE_NAME} \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "packaging/changelog does not start with an entry for version ${PROJECT_VERSION}")
 endif()
+set(QUORVEL_CHANGELOG_GZ "${CMAKE_BINARY_DIR}/packaging/changelog.gz")
+quorvel_gzip("${QUORVEL_PACKAGING_DIR}/changelog" "${QUORVEL_CHANGELOG_GZ}")
+
+# The manual pages carry the version (@PROJECT_VERSION@) in their footer.
+set(quorvel_manual_pages)
+foreach(page Quorvel quorvel-render quorvel-snapshot)
+    set(page_dir "${CMAKE_BINARY_DIR}/packaging/man")
+    configure_file("${QUORVEL_PACKAGING_DIR}/man/${page}.1" "${page_dir}/${page}.1" @ONLY)
+    quorvel_gzip("${page_dir}/${page}.1" "${page_dir}/${page}.1.gz")
+    list(APPEND quorvel_manual_pages "${page_dir}/${page}.1.gz")
+endforeach()
+install(FILES ${quorvel_manual_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT programs)
+
 install(FILES
         "${QUORVEL_PACKAGING_DIR}/copyright"
         "${QUORVEL_CHANGELOG_GZ}"

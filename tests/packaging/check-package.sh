@@ -40,6 +40,9 @@ shipped=(
   bin/quorvel-snapshot
   share/applications/quorvel.desktop
   share/icons/hicolor/scalable/apps/quorvel.svg
+  share/man/man1/Quorvel.1.gz
+  share/man/man1/quorvel-render.1.gz
+  share/man/man1/quorvel-snapshot.1.gz
   share/doc/quorvel/copyright
   share/doc/quorvel/changelog.gz
 )
