@@ -35,8 +35,10 @@ demo: configure
 
 # The plug-ins, the Standalone with its desktop entry and icon, the tools and the docs, into
 # PREFIX (README: Installing). Files go as listed in $(BUILD_DIR)/install_manifest.txt, which
-# make uninstall reads.
-install: configure
+# make uninstall reads. A build folder already configured is not configured again, so
+# `sudo make install` after a build as oneself leaves the build folder one's own.
+install:
+	@[ -f $(BUILD_DIR)/CMakeCache.txt ] || $(MAKE) configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(SHIPPED_TARGETS)
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
 
