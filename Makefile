@@ -7,7 +7,13 @@ CMAKE_FLAGS ?=
 
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps configure build test demo bench install-plugins test-asan test-tsan soak soak-asan soak-tsan fuzz-build fuzz fuzz-ci fuzz-seeds format format-check clean
+# What the demo needs, and what ships (make install, make package); make test builds the rest.
+DEMO_TARGETS = Quorvel_VST3 Quorvel_LV2 Quorvel_Standalone quorvel-render
+SHIPPED_TARGETS = $(DEMO_TARGETS) quorvel-snapshot
+# make install's prefix; DESTDIR, when set, is put in front of it (staged installs).
+PREFIX ?= /usr/local
+
+.PHONY: all deps configure build test demo bench install uninstall package install-plugins test-asan test-tsan soak soak-asan soak-tsan fuzz-build fuzz fuzz-ci fuzz-seeds format format-check clean
 
 all: build
 
@@ -23,8 +29,26 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-demo: build
+demo: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(DEMO_TARGETS)
 	@./scripts/demo.sh $(BUILD_DIR)
+
+# The plug-ins, the Standalone with its desktop entry and icon, the tools and the docs, into
+# PREFIX (README: Installing). Files go as listed in $(BUILD_DIR)/install_manifest.txt, which
+# make uninstall reads. A build folder already configured is not configured again, so
+# `sudo make install` after a build as oneself leaves the build folder one's own.
+install:
+	@[ -f $(BUILD_DIR)/CMakeCache.txt ] || $(MAKE) configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(SHIPPED_TARGETS)
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
+
+uninstall:
+	@./scripts/uninstall.sh $(BUILD_DIR)
+
+# A Debian package (installs into /usr) and a tarball of the same tree, in $(BUILD_DIR).
+package: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(SHIPPED_TARGETS)
+	cd $(BUILD_DIR) && cpack
 
 bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target QuorvelBenchmarks

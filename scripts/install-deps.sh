@@ -10,6 +10,9 @@ packages=(
   libasound2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libgl-dev
   xvfb xauth x11-apps imagemagick
+  # make package (dpkg-shlibdeps; file, with which CPack finds the binaries), the package
+  # test (lintian) and the LV2 metadata test (sord_validate, run by lv2-dev's lv2_validate).
+  dpkg-dev file lintian sordi
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "vocabulary/ChoiceLists.h"
 #include "vocabulary/ParamIDs.h"
 
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -23,9 +24,24 @@ std::unique_ptr<juce::AudioParameterFloat> floatP (const juce::String& id,
                                                         std::move (attributes));
 }
 
+juce::String plainText (float value)
+{
+    // Two decimals at most, and none that are zero: "-3.5", "280", "0.01". The label follows.
+    auto rounded = std::round ((double) value * 100.0) / 100.0;
+    if (rounded == 0.0)
+        rounded = 0.0; // never "-0"
+    auto text = juce::String (rounded, 2);
+    if (text.containsChar ('.'))
+        text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    return text;
+}
+
 juce::AudioParameterFloatAttributes unit (const juce::String& label)
 {
-    return juce::AudioParameterFloatAttributes().withLabel (label);
+    return juce::AudioParameterFloatAttributes()
+        .withLabel (label)
+        .withStringFromValueFunction ([] (float value, int) { return plainText (value); })
+        .withValueFromStringFunction ([] (const juce::String& text) { return (float) text.getDoubleValue(); });
 }
 
 juce::AudioParameterFloatAttributes pct()
@@ -35,7 +51,8 @@ juce::AudioParameterFloatAttributes pct()
             return juce::String (juce::roundToInt (value * 100.0f)) + " %";
         })
         .withValueFromStringFunction ([] (const juce::String& text) {
-            return text.getFloatValue() * 0.01f;
+            // Divided in double: 10 * 0.01f rounds to the float below 0.1f.
+            return (float) (text.getDoubleValue() / 100.0);
         });
 }
 } // namespace detail

@@ -23,7 +23,11 @@ std::unique_ptr<juce::AudioParameterFloat> floatP (const juce::String& id,
                                                    float defaultValue,
                                                    juce::AudioParameterFloatAttributes attributes);
 
-// Attributes carrying only a unit label ("ms", "hz", "db", "deg").
+// A plain value as hosts show it before the label: at most two decimals, trailing zeros dropped.
+juce::String plainText (float value);
+
+// Attributes with a unit label ("ms", "hz", "db", "deg") that show the value as plainText and
+// read back the leading number of a typed text ("-3.5 db" reads -3.5).
 juce::AudioParameterFloatAttributes unit (const juce::String& label);
 
 // Attributes that show and read the value as a whole percentage ("50 %").

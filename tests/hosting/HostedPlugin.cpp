@@ -45,6 +45,21 @@ const char* nameOf (Kind kind)
     return kind == Kind::vst3 ? "VST3" : "LV2";
 }
 
+juce::File bundleOf (Kind kind)
+{
+    if (const auto* chosen = std::getenv (kind == Kind::vst3 ? "QUORVEL_HOSTED_VST3" : "QUORVEL_HOSTED_LV2"))
+        return juce::File (chosen);
+#if QUORVEL_HAS_VST3
+    if (kind == Kind::vst3)
+        return juce::File (QUORVEL_VST3_PATH);
+#endif
+#if QUORVEL_HAS_LV2
+    if (kind == Kind::lv2)
+        return juce::File (QUORVEL_LV2_PATH);
+#endif
+    return {};
+}
+
 Loaded load (Kind kind, double sampleRate, int blockSize)
 {
     Loaded loaded;
@@ -54,7 +69,7 @@ Loaded load (Kind kind, double sampleRate, int blockSize)
     {
 #if QUORVEL_HAS_VST3
         loaded.format = std::make_unique<juce::VST3PluginFormat>();
-        loaded.format->findAllTypesForFile (types, QUORVEL_VST3_PATH);
+        loaded.format->findAllTypesForFile (types, bundleOf (kind).getFullPathName());
 #else
         return fail (std::move (loaded), "this build makes no VST3");
 #endif
@@ -66,7 +81,7 @@ Loaded load (Kind kind, double sampleRate, int blockSize)
             const ScopedEmptyHome emptyHome;
             loaded.format = std::make_unique<juce::LV2PluginFormat>();
         }
-        const auto bundle = juce::File (QUORVEL_LV2_PATH);
+        const auto bundle = bundleOf (kind);
         loaded.format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
         loaded.format->findAllTypesForFile (types, JucePlugin_LV2URI);
 #else

@@ -29,6 +29,11 @@ constexpr bool isBuilt (Kind kind)
     return false;
 }
 
+// The bundle load() hosts: the one just built, or the one the environment variable
+// QUORVEL_HOSTED_VST3 or QUORVEL_HOSTED_LV2 names (the package test points them at the
+// unpacked package). Empty when this build makes no such format.
+juce::File bundleOf (Kind);
+
 struct Loaded
 {
     std::unique_ptr<juce::AudioPluginFormat> format; // outlives the instance

@@ -30,8 +30,8 @@ struct Row
 std::vector<Row> expectedRows()
 {
     std::vector<Row> rows {
-        { 0, "size", "size", "grain", Kind::floating, 25, 1000, 0.01f, 0.35f, 280, "ms", "280.00" },
-        { 1, "density", "density", "grain", Kind::floating, 1, 300, 0.01f, 0.35f, 60, "hz", "60.00" },
+        { 0, "size", "size", "grain", Kind::floating, 25, 1000, 0.01f, 0.35f, 280, "ms", "280" },
+        { 1, "density", "density", "grain", Kind::floating, 1, 300, 0.01f, 0.35f, 60, "hz", "60" },
         { 2, "spray", "spray", "grain", Kind::floating, 0, 1, 0, 0.35f, 0.5f, "", "50 %" },
         { 3, "regen", "regen", "memory", Kind::floating, 0, 1, 0, 1, 0.58f, "", "58 %" },
         { 4, "blend", "blend", "memory", Kind::floating, 0, 1, 0, 1, 0.38f, "", "38 %" },
@@ -41,7 +41,7 @@ std::vector<Row> expectedRows()
         { 8, "drive", "drive", "color", Kind::floating, 0, 1, 0, 1, 0.1f, "", "10 %" },
         { 9, "fall", "fall", "color", Kind::floating, -1, 1, 0, 1, 0, "", "0 %" },
         { 10, "contentionMode", "clip mode", "color", Kind::choice, 0, 2, 1, 1, 0, "", "limit" },
-        { 11, "level", "level", "output", Kind::floating, -24, 12, 0, 1, 0, "db", "0.0000000" },
+        { 11, "level", "level", "output", Kind::floating, -24, 12, 0, 1, 0, "db", "0" },
         { 12, "stfu", "stfu", "output", Kind::boolean, 0, 1, 1, 1, 0, "", "Off" },
     };
 
@@ -56,11 +56,11 @@ std::vector<Row> expectedRows()
         const auto name = [&] (const char* suffix) { return keep ("lfo " + juce::String (n) + suffix); };
         const auto group = keep ("lfo" + juce::String (n));
         rows.push_back ({ base + 0, id ("Shape"), name (" shape"), group, Kind::choice, 0, 4, 1, 1, 0, "", "sine" });
-        rows.push_back ({ base + 1, id ("Rate"), name (" rate"), group, Kind::floating, 0.01f, 20, 0.001f, 0.3f, 1, "hz", "1.000" });
+        rows.push_back ({ base + 1, id ("Rate"), name (" rate"), group, Kind::floating, 0.01f, 20, 0.001f, 0.3f, 1, "hz", "1" });
         rows.push_back ({ base + 2, id ("Sync"), name (" sync"), group, Kind::boolean, 0, 1, 1, 1, 0, "", "Off" });
         rows.push_back ({ base + 3, id ("Div"), name (" division"), group, Kind::choice, 0, 11, 1, 1, 4, "", "1/4" });
         rows.push_back ({ base + 4, id ("Depth"), name (" depth"), group, Kind::floating, 0, 1, 0, 1, 0.5f, "", "50 %" });
-        rows.push_back ({ base + 5, id ("Phase"), name (" phase"), group, Kind::floating, 0, 360, 0, 1, 0, "deg", "0.0000000" });
+        rows.push_back ({ base + 5, id ("Phase"), name (" phase"), group, Kind::floating, 0, 360, 0, 1, 0, "deg", "0" });
         rows.push_back ({ base + 6, id ("Chaos"), name (" chaos"), group, Kind::floating, 0, 1, 0, 1, 0, "", "0 %" });
         rows.push_back ({ base + 7, id ("Lag"), name (" lag"), group, Kind::floating, -1, 1, 0, 1, 0, "", "0 %" });
     }
@@ -253,7 +253,7 @@ TEST_F (ParameterTable, percent_texts_convert_both_ways)
     }
 }
 
-TEST_F (ParameterTable, default_float_texts_use_the_interval_decimals)
+TEST_F (ParameterTable, unit_texts_show_at_most_two_decimals_and_read_back_with_their_label)
 {
     struct Case
     {
@@ -261,17 +261,90 @@ TEST_F (ParameterTable, default_float_texts_use_the_interval_decimals)
         float value;
         const char* text;
     };
-    const Case cases[] {
+    const Case toText[] {
         { "size", 123.456f, "123.46" },
-        { "lfo4Rate", 2.5f, "2.500" },
-        { "level", -6.0f, "-6.0000000" },
-        { "lfo1Phase", 90.0f, "90.0000000" },
+        { "size", 1000.0f, "1000" },
+        { "lfo4Rate", 2.5f, "2.5" },
+        { "lfo2Rate", 0.01f, "0.01" },
+        { "level", -6.0f, "-6" },
+        { "level", -3.5f, "-3.5" },
+        { "level", -0.001f, "0" },
+        { "lfo1Phase", 90.0f, "90" },
+        { "lfo1Phase", 359.999f, "360" },
     };
-    for (const auto& c : cases)
+    for (const auto& c : toText)
     {
         SCOPED_TRACE (c.id);
         auto* p = processor.apvts.getParameter (c.id);
         EXPECT_EQ (p->getText (p->convertTo0to1 (c.value), 0), juce::String (c.text));
+    }
+
+    struct Parse
+    {
+        const char* id;
+        const char* text;
+        float value;
+    };
+    const Parse fromText[] {
+        { "level", "-3.5 db", -3.5f },
+        { "level", "-3.5", -3.5f },
+        { "lfo1Phase", "90 deg", 90.0f },
+        { "size", "280 ms", 280.0f },
+        { "lfo3Rate", "0.25 hz", 0.25f },
+        { "level", "loud", 0.0f },
+    };
+    for (const auto& c : fromText)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " " + c.text);
+        auto* p = processor.apvts.getParameter (c.id);
+        EXPECT_NEAR (p->convertFrom0to1 (p->getValueForText (c.text)), c.value, 1.0e-4f);
+    }
+}
+
+namespace
+{
+// What a host shows: the parameter's text, then its label.
+juce::String hostText (juce::AudioProcessorParameter& p, float normalised)
+{
+    const auto text = p.getText (normalised, 1024);
+    return p.getLabel().isEmpty() ? text : text + " " + p.getLabel();
+}
+
+int decimalsIn (const juce::String& text)
+{
+    int most = 0;
+    for (int i = text.indexOfChar ('.'); i >= 0; i = text.indexOfChar (i + 1, '.'))
+    {
+        int digits = 0;
+        while (juce::CharacterFunctions::isDigit (text[i + 1 + digits]))
+            ++digits;
+        most = juce::jmax (most, digits);
+    }
+    return most;
+}
+} // namespace
+
+TEST_F (ParameterTable, every_host_text_at_the_default_and_both_ends_is_short_and_types_back_to_its_value)
+{
+    constexpr int longestText = 12; // "overwrite", "-100 %", "1000 ms" fit
+
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        ASSERT_NE (ranged, nullptr);
+        const auto& range = ranged->getNormalisableRange();
+        const float plainValues[] { ranged->convertFrom0to1 (p->getDefaultValue()), range.start, range.end };
+
+        for (const auto plain : plainValues)
+        {
+            const auto normalised = ranged->convertTo0to1 (plain);
+            const auto text = hostText (*p, normalised);
+            SCOPED_TRACE (ranged->getParameterID() + " at " + juce::String (plain) + ": \"" + text + "\"");
+
+            EXPECT_LE (text.length(), longestText);
+            EXPECT_LE (decimalsIn (text), 2);
+            EXPECT_EQ (p->getValueForText (text), normalised);
+        }
     }
 }
 

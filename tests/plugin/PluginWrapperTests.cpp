@@ -80,7 +80,10 @@ void checkWrapper (juce::AudioPluginInstance& plugin, Format format)
     for (auto* p : reference.getParameters())
         EXPECT_NE (findByName (plugin, p->getName (100)), nullptr) << p->getName (100);
 
-    // VST3 hosts show our own texts; JUCE's LV2 host prints the port value itself.
+    // VST3 hosts show our own texts; JUCE's LV2 host prints the value itself. It labels a value
+    // only for lv2:enumeration or lv2:toggled, port properties the LV2 bundle no longer puts on
+    // parameters, where they do not apply; generic LV2 hosts label choices from their scale
+    // points (Lv2ScalePointTests).
     struct Expected
     {
         const char* name;
@@ -88,29 +91,24 @@ void checkWrapper (juce::AudioPluginInstance& plugin, Format format)
         const char* lv2Text;
     };
     const Expected expected[] {
-        { "size", "280.00", "280" },
+        { "size", "280", "280" },
         { "spray", "50 %", "0.5" },
         { "regen", "58 %", "0.58" },
-        { "feedback mode", "overwrite", "overwrite" },
+        { "feedback mode", "overwrite", "0" },
         { "damp", "-42 %", "-0.42" },
-        { "clip mode", "limit", "limit" },
-        { "lfo 1 shape", "sine", "sine" },
-        { "lfo 2 sync", "Off", "Off" },
+        { "clip mode", "limit", "0" },
+        { "level", "0", "0" },
+        { "lfo 1 shape", "sine", "0" },
+        { "lfo 2 sync", "Off", "0" },
         { "lfo 4 lag", "0 %", "0" },
-        // JUCE 7.0.5's LV2 wrapper writes choice scale points normalised, so LV2 hosts mislabel
-        // non-zero choices; the VST3 text is ours.
-        { "lfo 3 division", "1/4", nullptr },
+        { "lfo 3 division", "1/4", "4" },
     };
     for (const auto& e : expected)
     {
         SCOPED_TRACE (e.name);
         auto* param = findByName (plugin, e.name);
         ASSERT_NE (param, nullptr);
-        const auto* text = format == Format::vst3 ? e.vst3Text : e.lv2Text;
-        if (text != nullptr)
-        {
-            EXPECT_EQ (param->getCurrentValueAsText(), juce::String (text));
-        }
+        EXPECT_EQ (param->getCurrentValueAsText(), juce::String (format == Format::vst3 ? e.vst3Text : e.lv2Text));
     }
 
     using Set = juce::AudioChannelSet;
