@@ -1,4 +1,6 @@
 #include "engine/BlockPipeline.h"
+
+#include "DefaultControls.h"
 #include "engine/FeedbackLoop.h"
 
 #include <juce_core/juce_core.h>
@@ -236,17 +238,11 @@ TEST (RegenCompensation, at_full_regen_every_clip_and_feedback_mode_keeps_a_burs
                 pipeline.setRandomSeed (3);
                 pipeline.prepare (rate, 2);
 
-                BlockParameters p;
-                p.sizeMs = 280.0f;
-                p.density = 60.0f;
-                p.spray = 0.5f;
+                BlockParameters p = defaultControls();
                 p.regen = 1.0f;
                 p.blend = 1.0f;
-                p.levelDb = 0.0f;
                 p.damp = 0.0f;
                 p.drive = drive;
-                p.fall = 0.0f;
-                p.reverse = 0.06f;
                 p.contention = mode;
                 p.blendFeedback = blendFeedback;
 
