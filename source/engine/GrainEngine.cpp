@@ -135,8 +135,9 @@ Grain GrainEngine::getGrain (int index) const noexcept
 }
 
 // A grain that played its last sample is retired; the others keep their order, the order they
-// started in. Grains are summed in that order, so when a stretch ends and the finished grains
-// go does not change the rounding: the sound does not depend on how blocks cut the stretches.
+// started in. Grains are summed in an order built from it, so when a stretch ends and the
+// finished grains go does not change the rounding: the sound does not depend on how blocks cut
+// the stretches.
 void GrainEngine::retireFinished() noexcept
 {
     int kept = 0;
