@@ -251,16 +251,19 @@ TEST (RegenCompensation, at_full_regen_every_clip_and_feedback_mode_keeps_a_burs
                 float* channels[] { left.data(), right.data() };
                 std::vector<double> squares (seconds, 0.0);
 
-                for (int start = 0; start < seconds * (int) rate; start += block)
+                const int total = seconds * (int) rate;
+                for (int start = 0; start < total; start += block)
                 {
-                    for (int k = 0; k < block; ++k)
+                    // The last block is cut short: the seconds are whole, the blocks are not.
+                    const int n = std::min (block, total - start);
+                    for (int k = 0; k < n; ++k)
                     {
                         const bool inBurst = start + k < burstSamples;
                         left[(size_t) k] = inBurst ? noise.nextFloat() - 0.5f : 0.0f;
                         right[(size_t) k] = inBurst ? noise.nextFloat() - 0.5f : 0.0f;
                     }
-                    pipeline.process (p, channels, 2, block);
-                    for (int k = 0; k < block; ++k)
+                    pipeline.process (p, channels, 2, n);
+                    for (int k = 0; k < n; ++k)
                         squares[(size_t) ((start + k) / (int) rate)] += (double) left[(size_t) k] * left[(size_t) k]
                                                                       + (double) right[(size_t) k] * right[(size_t) k];
                 }
