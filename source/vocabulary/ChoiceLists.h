@@ -89,30 +89,31 @@ juce::StringArray texts (const std::array<const char*, n>& table)
     return list;
 }
 
+// One column of a table, in its order.
+template <typename Table, typename Field>
+juce::StringArray column (const Table& table, Field field)
+{
+    juce::StringArray list;
+    for (const auto& row : table)
+        list.add (row.*field);
+    return list;
+}
+
 template <size_t n>
 juce::StringArray texts (const std::array<Division, n>& table)
 {
-    juce::StringArray list;
-    for (const auto& division : table)
-        list.add (division.label);
-    return list;
+    return column (table, &Division::label);
 }
 
 template <size_t n>
 juce::StringArray texts (const std::array<Entry, n>& table)
 {
-    juce::StringArray list;
-    for (const auto& entry : table)
-        list.add (entry.text);
-    return list;
+    return column (table, &Entry::text);
 }
 
 template <size_t n>
 juce::StringArray shortTexts (const std::array<Entry, n>& table)
 {
-    juce::StringArray list;
-    for (const auto& entry : table)
-        list.add (entry.shortText);
-    return list;
+    return column (table, &Entry::shortText);
 }
 } // namespace ChoiceLists

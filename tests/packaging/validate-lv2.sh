@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Validates an LV2 bundle's Turtle files against the installed LV2 specification.
+# Validates an LV2 bundle's Turtle files against the installed LV2 ontologies.
 #   validate-lv2.sh <bundle>   exit 0: no errors; 1: errors (listed); 77: no validator here
 set -euo pipefail
 
