@@ -20,6 +20,13 @@ inline const juce::String contentionMode { "contentionMode" };
 inline const juce::String feedbackMode { "feedbackMode" };
 inline const juce::String stfu { "stfu" };
 
+// Appended after the LFOs' parameters, so the indices above never move.
+inline const juce::String freeze { "freeze" };
+inline const juce::String grainSync { "grainSync" };
+inline const juce::String syncDiv { "syncDiv" };
+inline const juce::String pitchSpread { "pitchSpread" };
+inline const juce::String scale { "scale" };
+
 constexpr int numLfos = 4;
 
 // Suffixes of the eight per-LFO parameters, in layout order.

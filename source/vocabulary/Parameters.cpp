@@ -140,6 +140,22 @@ Groups createGroups()
     for (int n = 1; n <= ParamIDs::numLfos; ++n)
         addLfoGroup (groups, n);
 
+    // Added after the LFOs, so every parameter before keeps its index in host projects.
+    {
+        auto g = group ("live", "freeze and sync");
+        g->addChild (boolP (ParamIDs::freeze, "freeze", false));
+        g->addChild (boolP (ParamIDs::grainSync, "grain sync", false));
+        g->addChild (choiceP (ParamIDs::syncDiv, "sync division", ChoiceLists::texts (ChoiceLists::syncDivisions),
+                              ChoiceLists::defaultSyncDivision));
+        groups.push_back (std::move (g));
+    }
+    {
+        auto g = group ("pitch", "pitch");
+        g->addChild (floatP (ParamIDs::pitchSpread, "pitch spread", Range (0.0f, 24.0f), 0.0f, unit ("st")));
+        g->addChild (choiceP (ParamIDs::scale, "scale", ChoiceLists::texts (ChoiceLists::scales), ChoiceLists::scaleOff));
+        groups.push_back (std::move (g));
+    }
+
     return groups;
 }
 } // namespace

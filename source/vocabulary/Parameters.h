@@ -5,7 +5,7 @@
 namespace Parameters
 {
 constexpr int versionHint = 1;
-constexpr int numParameters = 45;
+constexpr int numParameters = 50;
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

@@ -83,12 +83,12 @@ std::string kindName (const ::testing::TestParamInfo<Kind>& info)
 }
 } // namespace
 
-TEST_P (HostedPluginTest, reports_the_name_quorvel_and_the_45_parameters_of_the_processor)
+TEST_P (HostedPluginTest, reports_the_name_quorvel_and_the_50_parameters_of_the_processor)
 {
     EXPECT_EQ (plugin().getName(), "Quorvel");
 
     const auto hosted = HostedPlugin::pluginParameters (plugin());
-    ASSERT_EQ (hosted.size(), 45);
+    ASSERT_EQ (hosted.size(), 50);
 
     // Formats may list them in another order; the names must be the processor's.
     QuorvelAudioProcessor direct;

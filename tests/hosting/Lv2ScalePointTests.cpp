@@ -141,5 +141,5 @@ TEST (HostedLv2ScalePoints, every_choice_label_sits_at_the_value_that_selects_it
         }
         ++choicesChecked;
     }
-    EXPECT_EQ (choicesChecked, 15); // three choices, a switch, and per LFO a shape, a sync and a division
+    EXPECT_EQ (choicesChecked, 19); // four choices, three switches, and per LFO a shape, a sync and a division
 }

@@ -173,7 +173,7 @@ TEST (SaveLoadSaveBothFormats, the_lv2_loaded_after_the_vst3_in_one_process_keep
 
         const auto saved = juce::parseXML (processorTextOf (kind, hostStateOf (*instance)));
         ASSERT_NE (saved, nullptr);
-        EXPECT_EQ (saved->getNumChildElements(), 46); // 45 parameters and the steps
+        EXPECT_EQ (saved->getNumChildElements(), 51); // 50 parameters and the steps
         const auto* steps = saved->getChildByName ("RANDOMSTEPS");
         ASSERT_NE (steps, nullptr);
         EXPECT_EQ (steps->getDoubleAttribute ("lfo2step5"), 0.5);

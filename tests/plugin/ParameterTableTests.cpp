@@ -64,6 +64,13 @@ std::vector<Row> expectedRows()
         rows.push_back ({ base + 6, id ("Chaos"), name (" chaos"), group, Kind::floating, 0, 1, 0, 1, 0, "", "0 %" });
         rows.push_back ({ base + 7, id ("Lag"), name (" lag"), group, Kind::floating, -1, 1, 0, 1, 0, "", "0 %" });
     }
+
+    // Appended after the LFOs: the indices before never move.
+    rows.push_back ({ 45, "freeze", "freeze", "live", Kind::boolean, 0, 1, 1, 1, 0, "", "Off" });
+    rows.push_back ({ 46, "grainSync", "grain sync", "live", Kind::boolean, 0, 1, 1, 1, 0, "", "Off" });
+    rows.push_back ({ 47, "syncDiv", "sync division", "live", Kind::choice, 0, 10, 1, 1, 4, "", "1/16" });
+    rows.push_back ({ 48, "pitchSpread", "pitch spread", "pitch", Kind::floating, 0, 24, 0, 1, 0, "st", "0" });
+    rows.push_back ({ 49, "scale", "scale", "pitch", Kind::choice, 0, 5, 1, 1, 0, "", "off" });
     return rows;
 }
 
@@ -87,8 +94,8 @@ TEST_F (ParameterTable, every_parameter_matches_its_row)
 {
     const auto& params = processor.getParameters();
     const auto rows = expectedRows();
-    ASSERT_EQ (params.size(), 45);
-    ASSERT_EQ (rows.size(), 45u);
+    ASSERT_EQ (params.size(), 50);
+    ASSERT_EQ (rows.size(), 50u);
 
     for (const auto& row : rows)
     {
@@ -138,15 +145,15 @@ TEST_F (ParameterTable, every_parameter_matches_its_row)
     }
 }
 
-TEST_F (ParameterTable, groups_are_eight_in_order_with_names_and_separator)
+TEST_F (ParameterTable, groups_are_ten_in_order_with_names_and_separator)
 {
     const auto groups = processor.getParameterTree().getSubgroups (false);
-    const juce::StringArray ids { "grain", "memory", "color", "output", "lfo1", "lfo2", "lfo3", "lfo4" };
-    const juce::StringArray names { "grain", "memory", "color", "output", "lfo 1", "lfo 2", "lfo 3", "lfo 4" };
-    const std::vector<int> sizes { 3, 4, 4, 2, 8, 8, 8, 8 };
+    const juce::StringArray ids { "grain", "memory", "color", "output", "lfo1", "lfo2", "lfo3", "lfo4", "live", "pitch" };
+    const juce::StringArray names { "grain", "memory", "color", "output", "lfo 1", "lfo 2", "lfo 3", "lfo 4", "freeze and sync", "pitch" };
+    const std::vector<int> sizes { 3, 4, 4, 2, 8, 8, 8, 8, 3, 2 };
 
-    ASSERT_EQ (groups.size(), 8);
-    for (int i = 0; i < 8; ++i)
+    ASSERT_EQ (groups.size(), 10);
+    for (int i = 0; i < 10; ++i)
     {
         EXPECT_EQ (groups[i]->getID(), ids[i]);
         EXPECT_EQ (groups[i]->getName(), names[i]);
@@ -167,6 +174,8 @@ TEST_F (ParameterTable, choice_lists_read_as_tabled)
         { "contentionMode", { "limit", "saturate", "fold" } },
         { "lfo2Shape", { "sine", "triangle", "ramp", "square", "random" } },
         { "lfo3Div", { "1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "1", "2", "4", "8", "16", "32" } },
+        { "syncDiv", { "1/64", "1/32t", "1/32", "1/16t", "1/16", "1/8t", "1/8", "1/4t", "1/4", "1/2", "1/1" } },
+        { "scale", { "off", "chromatic", "major", "minor", "pentatonic", "fifths" } },
     };
 
     for (const auto& c : cases)

@@ -3,6 +3,7 @@
 #include "presets/PresetTestSupport.h"
 #include "state/StateTestSupport.h"
 #include "vocabulary/ParamIDs.h"
+#include "vocabulary/Parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ TEST (PresetFolder, first_start_writes_a_base_init_preset_into_an_empty_or_missi
         const auto state = PresetManager::readState (file, isBase);
         EXPECT_TRUE (isBase);
         EXPECT_EQ (state.getType().toString(), "PARAMETERS");
-        EXPECT_EQ (state.getNumChildren(), 45);
+        EXPECT_EQ (state.getNumChildren(), Parameters::numParameters);
         EXPECT_FLOAT_EQ ((float) state.getChildWithProperty ("id", ParamIDs::drive)["value"], 0.1f);
         for (const auto* instanceProperty : { "uiScalePercent", "currentPreset", "stfuOnPresetChange" })
             EXPECT_FALSE (state.hasProperty (instanceProperty)) << instanceProperty;

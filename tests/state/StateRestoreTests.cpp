@@ -1,6 +1,7 @@
 #include "presets/AppSettings.h"
 #include "state/StateTestSupport.h"
 #include "vocabulary/ParamIDs.h"
+#include "vocabulary/Parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST (StateBlob, fresh_state_is_magic_length_one_line_of_xml_and_a_zero_byte)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "PARAMETERS");
     EXPECT_EQ (xml->getIntAttribute ("stateVersion"), 1);
-    EXPECT_EQ (xml->getNumChildElements(), 45);
+    EXPECT_EQ (xml->getNumChildElements(), Parameters::numParameters);
     EXPECT_EQ (xml->getChildByName ("MODMATRIX"), nullptr);
     EXPECT_EQ (xml->getChildByName ("RANDOMSTEPS"), nullptr);
 }
