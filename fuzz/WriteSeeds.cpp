@@ -21,8 +21,9 @@
 
 namespace
 {
-// A few real states: the defaults, a hand-edited one, the heaviest, one from before the version
-// stamp and one with the instance's own properties.
+// A few real states: the defaults, a hand-edited one, one freezing and synced, one from before
+// those parameters, the heaviest, one from before the version stamp and one with the
+// instance's own properties.
 std::vector<std::pair<juce::String, juce::ValueTree>> sampleStates()
 {
     std::vector<std::pair<juce::String, juce::ValueTree>> states;
@@ -44,6 +45,23 @@ std::vector<std::pair<juce::String, juce::ValueTree>> sampleStates()
         for (int step = 0; step < ParamIDs::numRandomSteps; ++step)
             steps.setProperty (StateIds::lfoStep (2, step), (double) step / (double) (ParamIDs::numRandomSteps - 1), nullptr);
         states.emplace_back ("edited", p.apvts.copyState());
+    }
+    {
+        QuorvelAudioProcessor p;
+        const std::pair<const char*, const char*> settings[] {
+            { "freeze", "on" }, { "grainSync", "on" }, { "syncDiv", "1/8t" }, { "pitchSpread", "12" }, { "scale", "major" }
+        };
+        for (const auto& [id, value] : settings)
+            ParameterSettings::apply (p, id, value);
+        states.emplace_back ("live", p.apvts.copyState());
+    }
+    {
+        // As saved before freeze, sync, spread and scale existed.
+        QuorvelAudioProcessor p;
+        auto tree = p.apvts.copyState();
+        for (const auto* id : { "freeze", "grainSync", "syncDiv", "pitchSpread", "scale" })
+            tree.removeChild (tree.getChildWithProperty (StateIds::paramId, id), nullptr);
+        states.emplace_back ("before-live", tree);
     }
     {
         QuorvelAudioProcessor p;

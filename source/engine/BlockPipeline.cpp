@@ -48,6 +48,7 @@ void BlockPipeline::prepare (double sampleRate, int channelsToPrepare)
     for (auto* smoother : { &smoothKeep, &smoothRegenScale, &smoothBlend, &smoothRegen, &smoothDamp, &smoothDrive,
                             &smoothLevelGain, &smoothSize, &smoothDensity, &smoothSpray, &smoothFall, &smoothReverse })
         smoother->setRampLength (rampLength);
+    smoothWrite.setRampLength ((int) std::floor (freezeFadeSeconds * sampleRate));
 
     // The grid starts again with the next sample.
     samplesToControlPoint = 0;
@@ -89,13 +90,15 @@ void BlockPipeline::applyControls (const BlockParameters& p) noexcept
     setTargetIfFinite (smoothReverse, p.reverse);
     smoothKeep.setTarget (p.blendFeedback ? blendKeep : overwriteKeep);
     smoothRegenScale.setTarget (p.blendFeedback ? blendRegenScale : overwriteRegenScale);
+    smoothWrite.setTarget (p.freeze ? 0.0f : 1.0f);
 
     // After a prepare or a memory reset nothing is playing that a ramp would protect, and a
     // ramp from stale values would be heard as a burst.
     if (snapSmoothers)
     {
         for (auto* smoother : { &smoothKeep, &smoothRegenScale, &smoothBlend, &smoothRegen, &smoothDamp, &smoothDrive,
-                                &smoothLevelGain, &smoothSize, &smoothDensity, &smoothSpray, &smoothFall, &smoothReverse })
+                                &smoothLevelGain, &smoothSize, &smoothDensity, &smoothSpray, &smoothFall, &smoothReverse,
+                                &smoothWrite })
             smoother->setValue (smoother->getTarget());
         snapSmoothers = false;
     }
@@ -139,8 +142,9 @@ int BlockPipeline::stretchEndForModes (ControlSource& source, int start, int wan
             ++pendingCount;
         }
 
+        // Grain sync aligns the spawn clock at a stretch's start, so its grid points start one.
         const auto& next = pending[(size_t) ((pendingFirst + k) % maxPending)];
-        if (next.contention != active.contention)
+        if (next.contention != active.contention || next.grainSync || active.grainSync)
             return offset - start;
     }
     return wanted;
@@ -156,6 +160,39 @@ float BlockPipeline::compensationFor (float drive, ContentionMode mode, bool ble
         compensation = regenCompensation (blendFeedback, mode, drive);
     }
     return compensation;
+}
+
+// Points the grain clock at the next step of the tempo grid from sample offset of the host
+// block, and gives the step in samples.
+double BlockPipeline::alignToTempo (ControlSource& source, int offset) noexcept
+{
+    const auto position = source.positionAt (offset);
+    const double bpm = position.bpm > 0.0 && std::isfinite (position.bpm) ? position.bpm : 120.0;
+    const double samplesPerBeat = 60.0 / bpm * engineSampleRate;
+
+    double beats = ownBeats + (double) (clockSamples - ownBeatsAt) / samplesPerBeat;
+    if (std::isfinite (position.ppq))
+        beats = position.ppq;
+    if (! std::isfinite (beats))
+        beats = 0.0;
+    ownBeats = beats;
+    ownBeatsAt = clockSamples;
+
+    const double stepBeats = active.syncBeats > 0.0 && std::isfinite (active.syncBeats) ? active.syncBeats : 0.25;
+    const double stepSamples = std::max (1.0, stepBeats * samplesPerBeat);
+
+    // Samples since the last step. A step a hair from a whole sample is on it, so the rounding
+    // of two song positions read in different blocks cannot start the same step twice or never.
+    const double steps = beats / stepBeats;
+    double since = (steps - std::floor (steps)) * stepSamples;
+    if (const double whole = std::round (since); std::abs (since - whole) < 1.0e-4)
+        since = whole;
+    double toNext = since < 1.0 ? 0.0 : stepSamples - since;
+    if (const double whole = std::round (toNext); std::abs (toNext - whole) < 1.0e-4)
+        toNext = whole;
+
+    grains.alignSpawn (toNext);
+    return stepSamples;
 }
 
 void BlockPipeline::process (const BlockParameters& parameters, float* const* channels, int numChannels, int numSamples) noexcept
@@ -185,7 +222,7 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
 
     struct SampleControls
     {
-        float blend, damp, drive, effectiveRegen, keep, overlapGain;
+        float blend, damp, drive, effectiveRegen, keep, overlapGain, write;
         GrainSettings settings;
     };
 
@@ -218,6 +255,9 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
         s.settings.spray = smoothSpray.getNext();
         s.settings.fall = smoothFall.getNext();
         s.settings.reverse = smoothReverse.getNext();
+        s.settings.pitchSpread = active.pitchSpread;
+        s.settings.scaleNotes = active.scaleNotes;
+        s.write = smoothWrite.getNext();
 
         s.effectiveRegen = regen * regenScale * compensationFor (s.drive, active.contention, active.blendFeedback);
 
@@ -228,7 +268,7 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
         steady = ! (smoothBlend.isRamping() || smoothDamp.isRamping() || smoothDrive.isRamping() || smoothRegen.isRamping()
                     || smoothRegenScale.isRamping() || smoothKeep.isRamping() || smoothSize.isRamping()
                     || smoothDensity.isRamping() || smoothSpray.isRamping() || smoothFall.isRamping()
-                    || smoothReverse.isRamping());
+                    || smoothReverse.isRamping() || smoothWrite.isRamping());
         held = s;
         return s;
     };
@@ -239,7 +279,16 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
         // with the one sample on which a grain may be due.
         const SampleControls first = nextControls (i);
         const ContentionMode mode = active.contention;
-        grains.schedule (first.settings, c);
+        if (active.grainSync)
+        {
+            auto synced = first.settings;
+            synced.syncStep = alignToTempo (source, i);
+            grains.schedule (synced, c);
+        }
+        else
+        {
+            grains.schedule (first.settings, c);
+        }
         const int n = grains.blockLength (stretchEndForModes (source, i, std::min (maxStretch, numSamples - i)));
         grains.renderBlock (n, stretchL.data(), stretchR.data());
 
@@ -276,18 +325,27 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
             loop.drive[at] = controls.drive;
             loop.effectiveRegen[at] = controls.effectiveRegen;
             loop.keep[at] = controls.keep;
+            loop.write[at] = controls.write;
         }
 
         feedbackLoop.processBlock (loop.wetL.data(), stereo ? loop.wetR.data() : nullptr, n, loop.damp.data(), loop.drive.data(), mode);
 
+        // Frozen, nothing is written and the write head stands still; on the way in and out the
+        // cells cross-fade between what they held and what the recording would make of them.
         for (int k = 0; k < n; ++k)
         {
             const auto at = (size_t) k;
-            grains.record (0, finiteOrZero (loop.inL[at] + loop.wetL[at] * loop.effectiveRegen[at]), loop.keep[at]);
+            const float write = loop.write[at];
+            if (! (write > 0.0f))
+                continue;
+
+            const float keep = (1.0f - write) + write * loop.keep[at];
+            grains.record (0, write * finiteOrZero (loop.inL[at] + loop.wetL[at] * loop.effectiveRegen[at]), keep);
             if (stereo)
-                grains.record (1, finiteOrZero (loop.inR[at] + loop.wetR[at] * loop.effectiveRegen[at]), loop.keep[at]);
+                grains.record (1, write * finiteOrZero (loop.inR[at] + loop.wetR[at] * loop.effectiveRegen[at]), keep);
             grains.advanceWriteHead();
         }
         i += n;
+        clockSamples += n;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 // The engine's controls for one control block, already modulated and in their natural units.
 // Their defaults are the parameter layout's; the engine keeps no copy of them.
@@ -24,6 +25,19 @@ struct BlockParameters
     float reverse = 0.0f;
     ContentionMode contention = ContentionMode::limit;
     bool blendFeedback = false; // feedback mode "blend"; false is "overwrite"
+
+    bool freeze = false;      // nothing is recorded; the write head stands still
+    bool grainSync = false;   // grains start on the tempo grid instead of at density's rate
+    double syncBeats = 0.0;   // the grid's step in quarter notes
+    float pitchSpread = 0.0f; // semitones either way, per grain
+    unsigned scaleNotes = 0;  // GrainSettings::scaleNotes
+};
+
+// Where the host's song is at a sample.
+struct SongPosition
+{
+    double bpm = 120.0;
+    double ppq = std::numeric_limits<double>::quiet_NaN(); // quarter notes; NaN while stopped
 };
 
 // Hands the pipeline its controls on the control grid, one control block at a time and in
@@ -36,6 +50,10 @@ public:
     // The controls of the control block that starts offset samples into the host block being
     // processed.
     virtual BlockParameters controlsAt (int offset) noexcept = 0;
+
+    // The tempo, and the song position while the host plays, offset samples into the host
+    // block. Asked only while grain sync is on. By default a stopped transport at 120.
+    virtual SongPosition positionAt (int /*offset*/) noexcept { return {}; }
 };
 
 // Turns input into output one block at a time: grains from the memory, dry/wet mix, output
@@ -51,6 +69,8 @@ public:
     static constexpr double memorySeconds = 5.0;
     static constexpr int minimumMemoryLength = 64;
     static constexpr double smoothingSeconds = 0.02;
+    // Freezing fades the recording out, and releasing fades it in, over this.
+    static constexpr double freezeFadeSeconds = 0.02;
 
     // Keep factor and loop gain of the two feedback modes.
     static constexpr float blendKeep = 0.6f;
@@ -97,11 +117,19 @@ private:
     void takeControlsWithoutAudio (ControlSource& source, int numSamples) noexcept;
     int stretchEndForModes (ControlSource& source, int start, int wanted) noexcept;
     float compensationFor (float drive, ContentionMode mode, bool blendFeedback) noexcept;
+    double alignToTempo (ControlSource& source, int offset) noexcept;
 
     double engineSampleRate = 44100.0;
     int preparedChannels = 2;
     bool stfuWasOn = false;
     bool snapSmoothers = true;
+
+    // Grain sync's clock: samples processed since construction, and the song position in
+    // quarter notes at one of them. While the host is stopped the position runs on from there
+    // at the last tempo.
+    int64_t clockSamples = 0;
+    int64_t ownBeatsAt = 0;
+    double ownBeats = 0.0;
 
     // Samples until the next grid point; 0 means the current sample is one.
     int samplesToControlPoint = 0;
@@ -120,7 +148,7 @@ private:
 
     // No start values: the first control block after a prepare or a reset sets them.
     LinearSmoother smoothKeep, smoothRegenScale, smoothBlend, smoothRegen, smoothDamp, smoothDrive, smoothLevelGain,
-        smoothSize, smoothDensity, smoothSpray, smoothFall, smoothReverse;
+        smoothSize, smoothDensity, smoothSpray, smoothFall, smoothReverse, smoothWrite;
 
     // Grain sums of the stretch being rendered.
     static constexpr int maxStretch = 128;
@@ -131,7 +159,7 @@ private:
     // What the feedback loop and the recording need of each sample of the stretch.
     struct StretchLoop
     {
-        std::array<float, maxStretch> inL {}, inR {}, wetL {}, wetR {}, damp {}, drive {}, effectiveRegen {}, keep {};
+        std::array<float, maxStretch> inL {}, inR {}, wetL {}, wetR {}, damp {}, drive {}, effectiveRegen {}, keep {}, write {};
     };
     StretchLoop loop;
 

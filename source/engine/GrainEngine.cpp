@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -57,6 +58,13 @@ void GrainEngine::schedule (const GrainSettings& settings, int processedChannels
     if (voices.count < maxGrains)
         startGrain (settings, processedChannels);
 
+    // On the tempo grid the next grain is a step away, with no jitter.
+    if (settings.syncStep > 0.0)
+    {
+        spawnCountdown += settings.syncStep;
+        return;
+    }
+
     // Written so that a NaN density falls back to the slowest rate instead of a NaN countdown
     // that would stop spawning for good.
     const float density = settings.density > slowestDensity ? settings.density : slowestDensity;
@@ -71,8 +79,16 @@ void GrainEngine::startGrain (const GrainSettings& settings, int processedChanne
     const float u3 = random.nextFloat();
     const float u4 = processedChannels > 1 ? random.nextFloat() : 0.0f;
 
+    // Drawn only with a spread, so the sequence without one is what it always was.
+    const double u5 = settings.pitchSpread > 0.0f ? random.nextDouble() : 0.5;
+
     const double memoryLength = (double) memory.getLength();
-    const double pitch = std::pow (2.0, (double) settings.fall * 24.0 / 12.0);
+    double semitones = (double) settings.fall * 24.0;
+    if (settings.pitchSpread > 0.0f)
+        semitones += (2.0 * u5 - 1.0) * (double) settings.pitchSpread;
+    if (settings.scaleNotes != 0)
+        semitones = snapToScale (semitones, settings.scaleNotes);
+    const double pitch = std::pow (2.0, semitones / 12.0);
 
     double len = (double) settings.sizeMs * 0.001 * sampleRate;
     if (len < minimumLength)
@@ -84,7 +100,18 @@ void GrainEngine::startGrain (const GrainSettings& settings, int processedChanne
     const double maxDistance = std::max (memoryLength - len - writeHeadMargin, minDistance + 1.0);
     const double range = maxDistance - minDistance;
     const double base = std::min (std::max (baseScatterSeconds * sampleRate, baseScatterOfLength * len), range);
-    const double distance = minDistance + u1 * base + (double) settings.spray * u2 * (range - base);
+    double distance = minDistance + u1 * base + (double) settings.spray * u2 * (range - base);
+
+    // On the tempo grid a grain replays what was a whole number of steps ago, so its repeats
+    // fall in time. A step that fits nowhere in the allowed range leaves the distance as drawn.
+    if (settings.syncStep > 0.0)
+    {
+        const double step = settings.syncStep;
+        const double fewest = std::max (1.0, std::ceil (minDistance / step));
+        const double most = std::floor (maxDistance / step);
+        if (fewest <= most)
+            distance = std::clamp (std::round (distance / step), fewest, most) * step;
+    }
     const double start = (double) memory.getWriteHead() - distance;
 
     const bool reversed = settings.reverse > u3;
@@ -100,6 +127,26 @@ void GrainEngine::startGrain (const GrainSettings& settings, int processedChanne
     grain.gainR = std::sin (angle);
 
     addGrain (grain);
+}
+
+double GrainEngine::snapToScale (double semitones, unsigned scaleNotes) noexcept
+{
+    const double octave = std::floor (semitones / 12.0);
+    double best = semitones;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (int o = -1; o <= 1; ++o)
+        for (int note = 0; note < 12; ++note)
+            if ((scaleNotes >> note) & 1u)
+            {
+                const double candidate = 12.0 * (octave + (double) o) + (double) note;
+                const double d = std::abs (candidate - semitones);
+                if (d < bestDistance)
+                {
+                    best = candidate;
+                    bestDistance = d;
+                }
+            }
+    return best;
 }
 
 void GrainEngine::addGrain (const Grain& grain) noexcept

@@ -13,10 +13,16 @@
 struct GrainSettings
 {
     float sizeMs = 100.0f;
-    float density = 20.0f; // grains per second
-    float spray = 0.25f;   // 0..1
-    float fall = 0.0f;     // -1..1, two octaves down to two octaves up
-    float reverse = 0.15f; // probability that a grain plays backwards
+    float density = 20.0f;    // grains per second
+    float spray = 0.25f;      // 0..1
+    float fall = 0.0f;        // -1..1, two octaves down to two octaves up
+    float reverse = 0.15f;    // probability that a grain plays backwards
+    float pitchSpread = 0.0f; // semitones either way, drawn per grain
+    // Bit n set: n semitones from the unshifted pitch (in every octave, both ways) is a note a
+    // grain's shift snaps to. 0: no snapping.
+    unsigned scaleNotes = 0;
+    // Samples between grains started on the tempo grid; 0: density sets the rate.
+    double syncStep = 0.0;
 };
 
 // One voice as the scheduler and tests see it.
@@ -51,6 +57,13 @@ public:
 
     // Once per sample, before rendering: counts down and starts a grain when one is due.
     void schedule (const GrainSettings& settings, int processedChannels) noexcept;
+
+    // Grain sync: the next grain is due samplesToStep samples from the sample about to be
+    // scheduled (0: on it), whatever the countdown said.
+    void alignSpawn (double samplesToStep) noexcept { spawnCountdown = samplesToStep + 1.0; }
+
+    // The shift of a grain, in semitones, snapped to the nearest note of scaleNotes.
+    static double snapToScale (double semitones, unsigned scaleNotes) noexcept;
 
     // Rendering a stretch at once. After schedule() for the first sample of a stretch: how many
     // samples, at most wanted, can be rendered together. No grain is due after the first

@@ -119,6 +119,13 @@ const BlockModulation::Values& BlockModulation::controlBlock (int offset, int nu
     return blockValues;
 }
 
+LfoEngine::Transport BlockModulation::transportAt (int offset) const noexcept
+{
+    auto transport = blockTransport;
+    transport.ppq += (double) offset / LfoEngine::effectiveRate (currentSampleRate) * transport.bpm / 60.0;
+    return transport;
+}
+
 void BlockModulation::stepLfos (int offset, int numSamples) noexcept
 {
     std::array<LfoEngine::Parameters, numLfos> parameters;
@@ -137,10 +144,8 @@ void BlockModulation::stepLfos (int offset, int numSamples) noexcept
     }
 
     // The song position and the clock at this control block's first sample.
-    const double fs = LfoEngine::effectiveRate (currentSampleRate);
-    const double secondsIn = (double) offset / fs;
-    auto transport = blockTransport;
-    transport.ppq += secondsIn * transport.bpm / 60.0;
+    const double secondsIn = (double) offset / LfoEngine::effectiveRate (currentSampleRate);
+    const auto transport = transportAt (offset);
 
     // The editor reads one phase per host block, as the host's clock sees it.
     LfoPhaseBridge* bridge = phasesPublished ? nullptr : &lfoPhaseBridge;

@@ -52,6 +52,9 @@ public:
         return modSnapshot.modulate (row, base01, values, depths);
     }
 
+    // The tempo and, while the host plays, the song position offset samples into the host block.
+    LfoEngine::Transport transportAt (int offset) const noexcept;
+
     // The last control block's LFO outputs and depths.
     const std::array<float, numLfos>& lfoValues() const noexcept { return lfoEngine.values(); }
     const std::array<float, numLfos>& lfoDepths() const noexcept { return lfoEngine.depths(); }

@@ -76,7 +76,7 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     // The transport once per block; the four LFOs and the twelve modulated parameters once
     // per control block, as the pipeline reaches each.
     modulation.beginBlock (getPlayHead());
-    ModulatedControls controls { modulation };
+    ModulatedControls controls { modulation, fixedControls };
     pipeline.process (controls, buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
 }
 

@@ -5,6 +5,7 @@
 #include "modulation/BlockModulation.h"
 #include "modulation/LfoPhaseBridge.h"
 #include "modulation/ModMatrix.h"
+#include "plugin/EngineControls.h"
 #include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -116,6 +117,7 @@ private:
     void spreadInputToOutputs (juce::AudioBuffer<float>& buffer) const noexcept;
 
     std::atomic<float>* stfuRaw = nullptr;
+    FixedControls fixedControls { apvts };
     BlockPipeline pipeline;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelAudioProcessor)

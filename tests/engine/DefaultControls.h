@@ -20,5 +20,10 @@ inline BlockParameters defaultControls()
     p.reverse = 0.06f;
     p.contention = ContentionMode::limit;
     p.blendFeedback = false;
+    p.freeze = false;
+    p.grainSync = false;
+    p.syncBeats = 0.25; // "1/16"
+    p.pitchSpread = 0.0f;
+    p.scaleNotes = 0;
     return p;
 }

@@ -91,14 +91,30 @@ struct GrainReference
             const float u3 = random.nextFloat();
             const float u4 = processedChannels > 1 ? random.nextFloat() : 0.0f;
 
-            const double p = std::pow (2.0, s.fall * 24.0 / 12.0);
+            // u5 only with a pitch spread.
+            const double u5 = s.pitchSpread > 0.0f ? random.nextDouble() : 0.5;
+            double semitones = s.fall * 24.0;
+            if (s.pitchSpread > 0.0f)
+                semitones += (2.0 * u5 - 1.0) * s.pitchSpread;
+            if (s.scaleNotes != 0)
+                semitones = nearestNote (semitones, s.scaleNotes);
+            const double p = std::pow (2.0, semitones / 12.0);
             double len = s.sizeMs * 0.001 * sampleRate;
             len = len < 2.0 ? 2.0 : std::min (len, memoryLength / 2.0);
             const double dmin = len * p + 4.0;
             const double dmax = std::max (memoryLength - len - 4.0, dmin + 1.0);
             const double range = dmax - dmin;
             const double base = std::min (std::max (0.02 * sampleRate, 0.2 * len), range);
-            const double d = dmin + u1 * base + s.spray * u2 * (range - base);
+            double d = dmin + u1 * base + s.spray * u2 * (range - base);
+            if (s.syncStep > 0.0)
+            {
+                // A whole number of steps back, at least one, within the allowed range.
+                double k = std::round (d / s.syncStep);
+                const double fewest = std::max (1.0, std::ceil (dmin / s.syncStep));
+                const double most = std::floor (dmax / s.syncStep);
+                if (fewest <= most)
+                    d = std::min (std::max (k, fewest), most) * s.syncStep;
+            }
             const double start = (double) writeHead - d;
 
             Grain g;
@@ -114,7 +130,28 @@ struct GrainReference
             grains.push_back (g);
         }
 
-        spawnCountdown += sampleRate / std::max ((double) s.density, 0.5) * (1.0 + 0.2 * (random.nextDouble() - 0.5));
+        if (s.syncStep > 0.0)
+            spawnCountdown += s.syncStep;
+        else
+            spawnCountdown += sampleRate / std::max ((double) s.density, 0.5) * (1.0 + 0.2 * (random.nextDouble() - 0.5));
+    }
+
+    // The scale's note nearest to a shift, trying every note of the octaves around it.
+    static double nearestNote (double semitones, unsigned notes)
+    {
+        double best = semitones, bestDistance = 1.0e300;
+        for (int octave = -4; octave <= 4; ++octave)
+            for (int n = 0; n < 12; ++n)
+                if (notes & (1u << n))
+                {
+                    const double candidate = 12.0 * (std::floor (semitones / 12.0) + octave) + n;
+                    if (std::abs (candidate - semitones) < bestDistance)
+                    {
+                        best = candidate;
+                        bestDistance = std::abs (candidate - semitones);
+                    }
+                }
+        return best;
     }
 
     void render (float& sumL, float& sumR)
@@ -150,9 +187,10 @@ struct GrainReference
         }
     }
 
-    void record (int channel, float value, float keep)
+    // write: 1 records, 0 (frozen) leaves the cell, between them the two cross-fade.
+    void record (int channel, float value, float keep, float write = 1.0f)
     {
         auto& c = cell (channel, writeHead % memoryLength);
-        c = c * keep + value;
+        c = c * ((1.0f - write) + write * keep) + write * value;
     }
 };

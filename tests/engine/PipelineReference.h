@@ -1,7 +1,8 @@
 #pragma once
 
 // A literal, per-sample model of BlockPipeline in plain scalar code: controls taken every 32
-// samples counted from the last prepare, the twelve 20 ms linear smoothers (set outright by the
+// samples counted from the last prepare, the 20 ms linear smoothers (the twelve controls' and
+// the freeze fade's) (set outright by the
 // first controls after a prepare or a memory reset), grains from GrainReference, dry/wet, level, the linked peak limiter and clip, and
 // the wet signal through FeedbackReference back into the memory with the input. The engine's
 // optimised layout is held to it sample by sample; only float rounding may tell them apart.
@@ -72,9 +73,14 @@ struct PipelineReference
     FeedbackReference loop;
 
     SmootherReference keep { 0.0f }, regenScale { 0.0f }, blend { 0.0f }, regen { 0.0f }, damp { 0.0f }, drive { 0.0f },
-        levelGain { 0.0f }, size { 0.0f }, density { 0.0f }, spray { 0.0f }, fall { 0.0f }, reverse { 0.0f };
+        levelGain { 0.0f }, size { 0.0f }, density { 0.0f }, spray { 0.0f }, fall { 0.0f }, reverse { 0.0f }, write { 0.0f };
 
-    SmootherReference* all[12] { &keep, &regenScale, &blend, &regen, &damp, &drive, &levelGain, &size, &density, &spray, &fall, &reverse };
+    SmootherReference* all[13] { &keep, &regenScale, &blend, &regen, &damp, &drive, &levelGain,
+                                 &size, &density, &spray, &fall, &reverse, &write };
+
+    // Grain sync's clock: samples since construction and the song position at one of them.
+    int64_t clock = 0, ownBeatsAt = 0;
+    double ownBeats = 0.0;
 
     void prepare (double fs, int channels)
     {
@@ -116,6 +122,7 @@ struct PipelineReference
         reverse.setTarget (p.reverse);
         keep.setTarget (p.blendFeedback ? 0.6f : 0.0f);
         regenScale.setTarget (p.blendFeedback ? 2.92f : 3.4933331f);
+        write.setTarget (p.freeze ? 0.0f : 1.0f);
         if (snapSmoothers)
         {
             for (auto* s : all)
@@ -124,9 +131,38 @@ struct PipelineReference
         }
     }
 
+    // Grain sync: a grain is due on sample x when a step of the grid falls in (x - 1, x]. Sets
+    // the spawn countdown so that it is, and gives the step in samples.
+    double alignToTempo (const SongPosition& position)
+    {
+        const double bpm = position.bpm > 0.0 && std::isfinite (position.bpm) ? position.bpm : 120.0;
+        const double samplesPerBeat = 60.0 / bpm * sampleRate;
+        double beats = std::isfinite (position.ppq) ? position.ppq : ownBeats + (double) (clock - ownBeatsAt) / samplesPerBeat;
+        ownBeats = beats;
+        ownBeatsAt = clock;
+        const double stepBeats = active.syncBeats > 0.0 ? active.syncBeats : 0.25;
+        const double step = std::max (1.0, stepBeats * samplesPerBeat);
+        double since = (beats / stepBeats - std::floor (beats / stepBeats)) * step;
+        if (std::abs (since - std::round (since)) < 1.0e-4)
+            since = std::round (since);
+        double toNext = since < 1.0 ? 0.0 : step - since;
+        if (std::abs (toNext - std::round (toNext)) < 1.0e-4)
+            toNext = std::round (toNext);
+        grains.spawnCountdown = toNext + 1.0;
+        return step;
+    }
+
     // controlsAt (offset) gives the controls of the grid point offset samples into the block.
     template <typename Controls>
     void processWith (Controls&& controlsAt, float* const* io, int numChannels, int numSamples)
+    {
+        processWith (
+            controlsAt, [] (int) { return SongPosition {}; }, io, numChannels, numSamples);
+    }
+
+    // positionAt (offset) gives the song position offset samples into the block.
+    template <typename Controls, typename Positions>
+    void processWith (Controls&& controlsAt, Positions&& positionAt, float* const* io, int numChannels, int numSamples)
     {
         const int c = std::min (numChannels, preparedChannels);
         for (int i = 0; i < numSamples; ++i)
@@ -149,6 +185,11 @@ struct PipelineReference
             s.spray = spray.next();
             s.fall = fall.next();
             s.reverse = reverse.next();
+            s.pitchSpread = p.pitchSpread;
+            s.scaleNotes = p.scaleNotes;
+            const float wr = write.next();
+            if (p.grainSync)
+                s.syncStep = alignToTempo (positionAt (i));
 
             const float effectiveRegen = rg * rs * regenCompensationReference (p.blendFeedback, p.contention, dr);
             const float g = 1.0f / std::sqrt (std::max (1.0f, s.sizeMs * s.density * 0.001f));
@@ -176,14 +217,17 @@ struct PipelineReference
             if (c >= 2)
                 io[1][i] = outR;
 
+            // Frozen: nothing recorded, the write head still.
             const float fbL = loop.processSample (0, wetL, dp, dr, p.contention) * effectiveRegen;
-            grains.record (0, finiteOrZero (inL + fbL), kp);
-            if (c >= 2)
+            const float fbR = c >= 2 ? loop.processSample (1, wetR, dp, dr, p.contention) * effectiveRegen : 0.0f;
+            ++clock;
+            if (wr > 0.0f)
             {
-                const float fbR = loop.processSample (1, wetR, dp, dr, p.contention) * effectiveRegen;
-                grains.record (1, finiteOrZero (inR + fbR), kp);
+                grains.record (0, finiteOrZero (inL + fbL), kp, wr);
+                if (c >= 2)
+                    grains.record (1, finiteOrZero (inR + fbR), kp, wr);
+                ++grains.writeHead;
             }
-            ++grains.writeHead;
         }
     }
 

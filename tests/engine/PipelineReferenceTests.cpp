@@ -44,7 +44,61 @@ struct Case
     float inputGain = 1.0f;
     bool expectLimiting = false;           // the case is meant to drive the output limiter
     const char* engineDisagrees = nullptr; // set to skip a case, saying why
+    double tempo = 0.0;                    // above 0: the host plays at this tempo from 0
 };
+
+Case playing (Case c, double tempo)
+{
+    c.tempo = tempo;
+    return c;
+}
+
+// A host transport for both: playing at tempo from the first sample, or stopped (NaN).
+struct HostClock
+{
+    double tempo = 0.0, rate = 48000.0;
+    int64_t blockStart = 0;
+
+    SongPosition at (int offset) const
+    {
+        SongPosition position;
+        if (tempo > 0.0)
+        {
+            position.bpm = tempo;
+            position.ppq = (double) (blockStart + offset) / rate * tempo / 60.0;
+        }
+        return position;
+    }
+};
+
+struct ClockedControls final : ControlSource
+{
+    const BlockParameters& p;
+    const HostClock& clock;
+    ClockedControls (const BlockParameters& params, const HostClock& hostClock) : p (params), clock (hostClock) {}
+    BlockParameters controlsAt (int) noexcept override { return p; }
+    SongPosition positionAt (int offset) noexcept override { return clock.at (offset); }
+};
+
+// Freeze on and off every few blocks while pitch, spread and scale move.
+void freezeAndSpread (BlockParameters& p, int block)
+{
+    p.freeze = (block / 9) % 2 == 1;
+    p.pitchSpread = (float) ((block / 4) % 3) * 6.0f;
+    const unsigned scales[] { 0u, 0xFFFu, 0xAB5u, 0x5ADu, 0x295u, 0x81u };
+    p.scaleNotes = scales[(block / 5) % 6];
+    p.fall = 0.3f * std::sin (0.05f * (float) block);
+}
+
+// Grain sync on and off, its step changing, a straight and a triplet one.
+void syncSteps (BlockParameters& p, int block)
+{
+    const double steps[] { 0.25, 0.25 * 2.0 / 3.0, 0.0625, 0.5, 1.0 };
+    p.grainSync = (block / 13) % 4 != 3;
+    p.syncBeats = steps[(block / 6) % 5];
+    p.spray = 0.5f + 0.5f * std::sin (0.2f * (float) block);
+    p.freeze = (block / 17) % 3 == 2;
+}
 
 BlockParameters with (ContentionMode contention, bool blendFeedback, float drive, float damp, float regen)
 {
@@ -124,6 +178,9 @@ const Case cases[] {
     { "300_grains", manyGrains(), 44100.0, 2, 2, 1024, 2.0 },
     { "sample_rate_change", with (ContentionMode::fold, true, 0.6f, 0.3f, 0.9f), 44100.0, 2, 2, 256, 1.5, nullptr, 96000.0 },
     { "hot_output_unbalanced", hot(), 48000.0, 2, 2, 480, 2.5, nullptr, 0.0, 0.3f, 1.6f, true },
+    { "freeze_and_pitch_spread_on_scales", defaultControls(), 44100.0, 2, 2, 173, 3.0, freezeAndSpread },
+    { "grain_sync_on_its_own_clock", defaultControls(), 44100.0, 2, 2, 300, 3.0, syncSteps },
+    playing ({ "grain_sync_on_the_hosts_song_position", defaultControls(), 48000.0, 2, 2, 250, 3.0, syncSteps }, 137.0),
 };
 
 // Noise and two tones per channel; after the first second the input is gated (200 ms on,
@@ -213,8 +270,11 @@ void expectEngineMatchesModel (const Case& c)
                 for (int i = 0; i < n; ++i)
                     toModel.setSample (ch, i, toEngine.getSample (ch, i));
 
-            engine->process (params, toEngine.getArrayOfWritePointers(), c.bufferChannels, n);
-            model->process (params, toModel.getArrayOfWritePointers(), c.bufferChannels, n);
+            HostClock clock { c.tempo, rate, done };
+            ClockedControls controls { params, clock };
+            engine->process (controls, toEngine.getArrayOfWritePointers(), c.bufferChannels, n);
+            model->processWith ([&params] (int) { return params; }, [&clock] (int offset) { return clock.at (offset); },
+                                toModel.getArrayOfWritePointers(), c.bufferChannels, n);
 
             for (int ch = 0; ch < c.bufferChannels; ++ch)
                 for (int i = 0; i < n; ++i)
@@ -276,6 +336,8 @@ const Case acrossRatesCases[] {
     { "parameters_moving", defaultControls(), 0.0, 2, 2, 0, 1.2, moveEverything },
     { "300_grains", manyGrains(), 0.0, 2, 2, 0, 0.5 },
     { "hot_output_unbalanced", hot(), 0.0, 2, 2, 0, 1.2, nullptr, 0.0, 0.3f, 1.6f },
+    { "freeze_and_pitch_spread_on_scales", defaultControls(), 0.0, 2, 2, 0, 1.2, freezeAndSpread },
+    playing ({ "grain_sync_on_the_hosts_song_position", defaultControls(), 0.0, 2, 2, 0, 1.2, syncSteps }, 137.0),
 };
 
 using RateAndBlock = std::tuple<int, double, int>;

@@ -95,6 +95,11 @@ TEST (ControlRate, the_engine_tests_defaults_are_the_parameter_layouts)
     EXPECT_FLOAT_EQ (fromLayout.reverse, pinned.reverse);
     EXPECT_EQ (fromLayout.contention, pinned.contention);
     EXPECT_EQ (fromLayout.blendFeedback, pinned.blendFeedback);
+    EXPECT_EQ (fromLayout.freeze, pinned.freeze);
+    EXPECT_EQ (fromLayout.grainSync, pinned.grainSync);
+    EXPECT_EQ (fromLayout.syncBeats, pinned.syncBeats);
+    EXPECT_EQ (fromLayout.pitchSpread, pinned.pitchSpread);
+    EXPECT_EQ (fromLayout.scaleNotes, pinned.scaleNotes);
 }
 
 namespace
