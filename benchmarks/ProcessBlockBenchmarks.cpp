@@ -17,7 +17,8 @@ enum class Settings
 {
     defaults,
     heaviest,
-    heaviestScattered
+    heaviestScattered,
+    synced // the defaults with grain sync on "1/32" and pitch spread 12 on "major"
 };
 
 // processBlock on stereo music, looped.
@@ -28,6 +29,12 @@ void processBlock (benchmark::State& state, double sampleRate, Settings settings
         ParameterSettings::applyHeaviest (processor, processor.apvts.state);
     else if (settings == Settings::heaviestScattered)
         ParameterSettings::applyHeaviestScattered (processor, processor.apvts.state);
+    else if (settings == Settings::synced)
+    {
+        const std::pair<const char*, const char*> live[] { { "grainSync", "on" }, { "syncDiv", "1/32" }, { "pitchSpread", "12" }, { "scale", "major" } };
+        for (const auto& [id, value] : live)
+            ParameterSettings::apply (processor, id, value);
+    }
 
     processor.setRandomSeed (1);
     if (! OfflineRender::prepare (processor, 2, sampleRate, blockSize))
@@ -65,6 +72,7 @@ void processBlock (benchmark::State& state, double sampleRate, Settings settings
 BENCHMARK_CAPTURE (processBlock, defaults_48k, 48000.0, Settings::defaults)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlock, heaviest_fall1_48k, 48000.0, Settings::heaviest)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlock, heaviest_fall0_48k, 48000.0, Settings::heaviestScattered)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (processBlock, synced_spread_48k, 48000.0, Settings::synced)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlock, defaults_96k, 96000.0, Settings::defaults)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlock, heaviest_fall1_96k, 96000.0, Settings::heaviest)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlock, heaviest_fall0_96k, 96000.0, Settings::heaviestScattered)->Unit (benchmark::kMicrosecond);
