@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/MemoryViewSource.h"
 #include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,4 +16,6 @@ struct EditorContext
     PresetManager& presetManager;
     // Set to ask the audio thread to clear the memory at its next block.
     std::atomic<bool>& silenceRequest;
+    // The picture of the memory and its grains; null where there is none (tests, tools).
+    MemoryViewSource* memoryView = nullptr;
 };

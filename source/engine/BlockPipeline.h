@@ -110,6 +110,8 @@ public:
     float getKeep() const noexcept { return smoothKeep.getCurrent(); }
     float getRegenScale() const noexcept { return smoothRegenScale.getCurrent(); }
     bool willSnapSmoothers() const noexcept { return snapSmoothers; }
+    // Freeze is on: nothing is recorded once the write has faded out.
+    bool isFrozen() const noexcept { return active.freeze; }
 
 private:
     void applyControls (const BlockParameters& parameters) noexcept;

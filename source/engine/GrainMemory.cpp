@@ -26,4 +26,5 @@ void GrainMemory::clear() noexcept
     writeHead = 0;
     lapStart = 0;
     writeCell = 0;
+    peaks.prepare (memoryLength);
 }

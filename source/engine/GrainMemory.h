@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/GrainKernels.h"
+#include "engine/MemoryPeaks.h"
 
 #include <cmath>
 #include <cstdint>
@@ -34,6 +35,7 @@ public:
             frame[1] = stored;
         const float sum = frame[0] + frame[1];
         sumCells[writeCell] = sum;
+        peaks.add (stored);
 
         if (writeCell == 0)
         {
@@ -52,6 +54,7 @@ public:
             writeCell = 0;
             lapStart += memoryLength;
         }
+        peaks.advance (writeCell);
     }
 
     // Samples recorded since the last clear; never wrapped.
@@ -71,6 +74,9 @@ public:
 
     float sample (int channel, int cell) const noexcept { return storage[(size_t) (2 * cell + channel)]; }
 
+    // The recording's outline for a picture of it; any thread may read it.
+    const MemoryPeaks& getPeaks() const noexcept { return peaks; }
+
 private:
     std::vector<float> storage;
     std::vector<float> sums;
@@ -80,4 +86,5 @@ private:
     int writeCell = 0;
     int memoryLength = 0;
     int channels = 0;
+    MemoryPeaks peaks;
 };

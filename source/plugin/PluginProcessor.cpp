@@ -78,6 +78,7 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     modulation.beginBlock (getPlayHead());
     ModulatedControls controls { modulation, fixedControls };
     pipeline.process (controls, buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
+    memoryView.publish();
 }
 
 void QuorvelAudioProcessor::spreadInputToOutputs (juce::AudioBuffer<float>& buffer) const noexcept

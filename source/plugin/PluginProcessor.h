@@ -6,6 +6,7 @@
 #include "modulation/LfoPhaseBridge.h"
 #include "modulation/ModMatrix.h"
 #include "plugin/EngineControls.h"
+#include "plugin/MemoryViewPublisher.h"
 #include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -70,7 +71,7 @@ public:
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
 
     // What the editor is built on.
-    EditorContext editorContext() noexcept { return { *this, apvts, undoManager, presetManager, silenceRequest }; }
+    EditorContext editorContext() noexcept { return { *this, apvts, undoManager, presetManager, silenceRequest, &memoryView }; }
 
     //==============================================================================
     LfoPhaseBridge* getLfoPhaseBridge() override { return &lfoPhaseBridge; }
@@ -111,6 +112,7 @@ public:
     // Fixes the grain random sequence so that renders are reproducible; it is seeded randomly otherwise.
     void setRandomSeed (juce::int64 seed) noexcept { pipeline.setRandomSeed (seed); }
     const BlockPipeline& getPipeline() const noexcept { return pipeline; }
+    MemoryViewPublisher& getMemoryView() noexcept { return memoryView; }
 
 private:
     // Copies input 0 to outputs that have no input of their own (mono in, stereo out).
@@ -119,6 +121,7 @@ private:
     std::atomic<float>* stfuRaw = nullptr;
     FixedControls fixedControls { apvts };
     BlockPipeline pipeline;
+    MemoryViewPublisher memoryView { pipeline };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelAudioProcessor)
 };

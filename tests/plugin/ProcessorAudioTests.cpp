@@ -208,6 +208,8 @@ TEST_F (ProcessorAudio, process_block_allocates_nothing_across_parameter_changes
 {
     prepare (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
     juce::AudioBuffer<float> buffer (2, blockSize);
+    // An editor's memory view is open: every block publishes its frame.
+    processor.getMemoryView().setViewShowing (true);
 
     const auto processCounted = [&] {
         fillNoise (buffer, 2);
@@ -246,6 +248,12 @@ TEST_F (ProcessorAudio, process_block_allocates_nothing_across_parameter_changes
         { ParamIDs::stfu, 0.0f },
         { ParamIDs::size, 25.0f },
         { ParamIDs::spray, 0.0f },
+        { ParamIDs::freeze, 1.0f },
+        { ParamIDs::grainSync, 1.0f },
+        { ParamIDs::syncDiv, 1.0f },
+        { ParamIDs::pitchSpread, 24.0f },
+        { ParamIDs::scale, 4.0f },
+        { ParamIDs::freeze, 0.0f },
     };
     for (const auto& [id, value] : changes)
     {
@@ -262,6 +270,7 @@ TEST_F (ProcessorAudio, process_block_allocates_nothing_across_parameter_changes
     processor.processBlock (empty, midi);
     AllocationCounter::stop();
     EXPECT_EQ (AllocationCounter::count(), 0u);
+    EXPECT_TRUE (processor.getMemoryView().latestFrame().valid) << "no frame was published";
 }
 
 TEST (AllocationCounterSelfTest, counts_allocations_on_this_thread_between_start_and_stop)
