@@ -32,6 +32,11 @@ FXPage::FXPage (juce::AudioProcessorValueTreeState& apvts, ModMatrix& matrix)
       fallSlider (apvts, ParamIDs::fall, "fall", true, &matrix),
       clipRow (apvts, ParamIDs::contentionMode, "clip", &matrix, ChoiceLists::shortTexts (ChoiceLists::clipModes)),
       stfuButton ("stfu"),
+      freezeRow (apvts, ParamIDs::freeze, "freeze", nullptr, { "off", "on" }),
+      grainSyncRow (apvts, ParamIDs::grainSync, "grain sync", nullptr, { "off", "on" }),
+      syncDivRow (apvts, ParamIDs::syncDiv, "sync division", nullptr, ChoiceLists::texts (ChoiceLists::syncDivisions)),
+      pitchSpreadSlider (apvts, ParamIDs::pitchSpread, "pitch spread", false, nullptr),
+      scaleRow (apvts, ParamIDs::scale, "scale", nullptr, ChoiceLists::shortTexts (ChoiceLists::scales)),
       modMatrix (&matrix)
 {
     stfuButton.justification = juce::Justification::centredRight;
@@ -39,7 +44,8 @@ FXPage::FXPage (juce::AudioProcessorValueTreeState& apvts, ModMatrix& matrix)
     for (auto* child : std::initializer_list<juce::Component*> { &header, &sizeSlider, &densitySlider, &spraySlider,
                                                                  &regenSlider, &blendSlider, &reverseSlider, &levelSlider,
                                                                  &feedbackRow, &dampSlider, &driveSlider, &fallSlider,
-                                                                 &clipRow, &stfuButton })
+                                                                 &clipRow, &stfuButton, &freezeRow, &grainSyncRow,
+                                                                 &syncDivRow, &pitchSpreadSlider, &scaleRow })
         addAndMakeVisible (child);
 
     forwardHeaderCallbacks (header, *this);
@@ -89,7 +95,10 @@ void FXPage::resized()
     groups.emplace_back (juce::Rectangle<int> (area.getX(), area.getY(), o - u, t), "output");
     area.removeFromTop (t);
 
-    levelSlider.setBounds (area.getX(), area.getY(), area.getWidth(), juce::jmin (area.getHeight(), rowHeight));
+    levelSlider.setBounds (area.removeFromTop (juce::jmin (area.getHeight(), rowHeight)));
+
+    layoutGroup (area, "freeze and sync", { &freezeRow, &grainSyncRow, &syncDivRow });
+    layoutGroup (area, "pitch", { &pitchSpreadSlider, &scaleRow });
 }
 
 void FXPage::paint (juce::Graphics& g)

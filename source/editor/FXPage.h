@@ -17,7 +17,8 @@
 
 // The page the editor opens on: the twelve effect parameters in four groups, each row with its
 // modulation square, and the "stfu" button that clears the memory without touching the stfu
-// parameter. Repaints every 33 ms while any modulation is enabled, once more after, never otherwise.
+// parameter; below them the live rows (freeze and sync, pitch), which LFOs do not move and so
+// have no square. Repaints every 33 ms while any modulation is enabled, once more after, never otherwise.
 class FXPage : public juce::Component, public juce::Timer
 {
 public:
@@ -42,6 +43,9 @@ public:
     HSlider dampSlider, driveSlider, fallSlider;
     SwitchRow clipRow;
     FlatButton stfuButton;
+    SwitchRow freezeRow, grainSyncRow, syncDivRow;
+    HSlider pitchSpreadSlider;
+    SwitchRow scaleRow;
 
     ModMatrix* modMatrix;
     bool wasModulated = false;

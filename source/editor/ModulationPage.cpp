@@ -7,7 +7,7 @@
 
 namespace
 {
-// Vertical layout of the 360 x 488 design canvas.
+// Vertical layout from the top of the design canvas.
 constexpr int sideMargin = 18;
 constexpr int topMargin = 16;
 constexpr int bottomMargin = 12;

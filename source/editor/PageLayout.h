@@ -2,11 +2,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Measures every page shares on its 360 x 488 design canvas.
+// Measures every page shares on the design canvas, which the editor scales as a whole.
 namespace PageLayout
 {
 constexpr int designWidth = 360;
-constexpr int designHeight = 488;
+// Grown from 488 for the FX page's live rows (freeze and sync, pitch).
+constexpr int designHeight = 664;
+// The height the presets and settings pages lay out in: their bottom rows stay where they were
+// before the canvas grew.
+constexpr int baseHeight = 488;
 
 constexpr int sideMargin = 18;
 constexpr int topMargin = 16;

@@ -8,6 +8,9 @@
 
 namespace
 {
+using PageLayout::designHeight;
+using PageLayout::designWidth;
+
 constexpr float frameCornerRadius = 6.0f;
 constexpr double minScalePercent = 50.0;
 constexpr double maxScalePercent = 300.0;

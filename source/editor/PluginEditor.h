@@ -4,6 +4,7 @@
 #include "editor/FXPage.h"
 #include "editor/ModPopupHost.h"
 #include "editor/ModulationPage.h"
+#include "editor/PageLayout.h"
 #include "editor/PresetsPage.h"
 #include "editor/SettingsPage.h"
 
@@ -11,8 +12,8 @@
 
 #include <memory>
 
-// The plug-in window: four pages laid out once on a 360 x 488 canvas that is scaled as a whole,
-// one of them shown at a time, the single modulation popup, and the undo and redo keys.
+// The plug-in window: four pages laid out once on the design canvas (PageLayout) that is scaled
+// as a whole, one of them shown at a time, the single modulation popup, and the undo and redo keys.
 class QuorvelAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public ModPopupHost
 {
@@ -20,12 +21,11 @@ public:
     explicit QuorvelAudioProcessorEditor (const EditorContext&);
     ~QuorvelAudioProcessorEditor() override;
 
-    static constexpr int designWidth = 360;
-    static constexpr int designHeight = 488;
-    static constexpr int minWidth = 180;
-    static constexpr int minHeight = 244;
-    static constexpr int maxWidth = 1080;
-    static constexpr int maxHeight = 1464;
+    // Half to three times the design size.
+    static constexpr int minWidth = PageLayout::designWidth / 2;
+    static constexpr int minHeight = PageLayout::designHeight / 2;
+    static constexpr int maxWidth = PageLayout::designWidth * 3;
+    static constexpr int maxHeight = PageLayout::designHeight * 3;
 
     void paint (juce::Graphics&) override;
     void resized() override;

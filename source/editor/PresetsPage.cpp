@@ -198,7 +198,7 @@ void PresetsPage::paint (juce::Graphics& g)
 void PresetsPage::resized()
 {
     const auto w = getWidth();
-    const auto h = getHeight();
+    const auto h = juce::jmin (getHeight(), PageLayout::baseHeight);
 
     header.setBounds (PageLayout::headerBounds (w));
 

@@ -216,7 +216,10 @@ void SettingsPage::resized()
 {
     const auto w = getWidth();
     const auto margin = PageLayout::sideMargin;
-    auto area = getLocalBounds().withTrimmedTop (PageLayout::topMargin).withTrimmedBottom (PageLayout::bottomMargin);
+    auto area = getLocalBounds()
+                    .withHeight (juce::jmin (getHeight(), PageLayout::baseHeight))
+                    .withTrimmedTop (PageLayout::topMargin)
+                    .withTrimmedBottom (PageLayout::bottomMargin);
 
     header.setBounds (PageLayout::headerBounds (w));
     area.removeFromTop (PageLayout::headerHeight + 8);

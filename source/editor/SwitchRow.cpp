@@ -77,6 +77,12 @@ SwitchRow::SwitchRow (juce::AudioProcessorValueTreeState& state, const juce::Str
         const auto factor = count < 3 ? 1.0f : (float) (count - 1);
         choiceButton.defaultIndex = juce::roundToInt (static_cast<juce::AudioProcessorParameter*> (choice)->getDefaultValue() * factor);
     }
+    else if (auto* toggle = dynamic_cast<juce::AudioParameterBool*> (apvts.getParameter (paramId)))
+    {
+        // A switch is a choice of two: the attachment maps off and on to the two items.
+        choiceButton.addItemList ({ "off", "on" }, 1);
+        choiceButton.defaultIndex = static_cast<juce::AudioProcessorParameter*> (toggle)->getDefaultValue() >= 0.5f ? 1 : 0;
+    }
 
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (apvts, paramId, choiceButton);
 

@@ -34,8 +34,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChoiceButton)
 };
 
-// A row for a choice parameter: label, click-to-cycle box, the short name of the current choice
-// (following modulation) and, when it can be modulated, the assignment square.
+// A row for a choice or a switch (a bool, shown as "off" and "on"): label, click-to-cycle box,
+// the short name of the current choice (following modulation) and, when it can be modulated,
+// the assignment square.
 class SwitchRow : public juce::Component, public juce::Timer
 {
 public:

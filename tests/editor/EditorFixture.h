@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorTestHelpers.h"
+#include "editor/PageLayout.h"
 #include "editor/PluginEditor.h"
 #include "presets/AppSettings.h"
 #include "state/StateTestSupport.h"
@@ -11,6 +12,12 @@
 
 namespace EditorTest
 {
+// The editor's bounds at percent of the design size, rounded as the editor rounds them.
+inline juce::Rectangle<int> designAt (double percent)
+{
+    const auto scale = (float) (percent / 100.0);
+    return { juce::roundToInt ((float) PageLayout::designWidth * scale), juce::roundToInt ((float) PageLayout::designHeight * scale) };
+}
 
 // A real processor over its own temporary preset folder, with a real editor made on demand.
 struct EditorFixture : public ::testing::Test

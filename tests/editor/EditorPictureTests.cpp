@@ -87,7 +87,7 @@ juce::Image snapshot (const juce::File& folder, const juce::String& name, const 
         return {};
     }
 
-    EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 360, 488)) << name;
+    EXPECT_EQ (image.getBounds(), EditorTest::designAt (100)) << name;
     const auto share = backgroundShare (image);
     EXPECT_GT (share, 0.6) << name;
     EXPECT_LT (share, 0.999) << name;
@@ -126,8 +126,7 @@ TEST (EditorPictures, the_snapshot_tool_renders_each_page_at_100_and_150_percent
 
             const auto image = juce::ImageFileFormat::loadFrom (file);
             ASSERT_TRUE (image.isValid()) << file.getFullPathName();
-            EXPECT_EQ (image.getWidth(), 360 * scale / 100) << page;
-            EXPECT_EQ (image.getHeight(), 488 * scale / 100) << page;
+            EXPECT_EQ (image.getBounds(), EditorTest::designAt (scale)) << page;
             // Mostly the ground colour, but with something drawn on it.
             const auto share = backgroundShare (image);
             EXPECT_GT (share, 0.6) << page;
@@ -164,6 +163,9 @@ TEST_F (PictureLayoutTest, the_snapshot_tool_shows_modulation_and_the_assignment
         { "plain", { "--page", "fx" } },
         { "modulated", modulated },
         { "popup", withPopup },
+        { "live",
+          { "--page", "fx", "--set", "freeze=on", "--set", "grainSync=on", "--set", "syncDiv=1/8t", "--set", "pitchSpread=12",
+            "--set", "scale=pentatonic" } },
     };
 
     std::vector<juce::Image> images;
@@ -191,6 +193,14 @@ TEST_F (PictureLayoutTest, the_snapshot_tool_shows_modulation_and_the_assignment
     const auto underRegen = areaOf (*editor, page.blendSlider).getUnion (areaOf (*editor, page.reverseSlider));
     EXPECT_GT (differingPixels (live, popup, underRegen), 500);
     EXPECT_EQ (differingPixels (live, popup, areaOf (*editor, page.header)), 0);
+
+    // Each live row shows its setting; the effect rows above them stay as they were.
+    const auto& set = images[3];
+    for (auto* row : std::initializer_list<juce::Component*> { &page.freezeRow, &page.grainSyncRow, &page.syncDivRow,
+                                                               &page.pitchSpreadSlider, &page.scaleRow })
+        EXPECT_GT (differingPixels (plain, set, areaOf (*editor, *row)), 20) << row->getBounds().toString();
+    const auto effectRows = areaOf (*editor, page.sizeSlider).getUnion (areaOf (*editor, page.levelSlider));
+    EXPECT_EQ (differingPixels (plain, set, effectRows), 0);
     std::cout << "[ fx pictures ] " << folder.getFullPathName() << std::endl;
 }
 
@@ -338,9 +348,10 @@ exit 0
                                                   "xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "sh", "-c", script },
                               0));
 
-    // The editor's 360 x 488 ground fills most of its window; a blank or black screen has none of it.
+    // The editor's ground fills most of its window; a blank or black screen has none of it.
     const auto showsEditor = [] (const juce::Image& image) {
-        return image.isValid() && backgroundShare (image) * image.getWidth() * image.getHeight() > 0.8 * 360 * 488;
+        return image.isValid()
+            && backgroundShare (image) * image.getWidth() * image.getHeight() > 0.8 * PageLayout::designWidth * PageLayout::designHeight;
     };
 
     juce::File shown;

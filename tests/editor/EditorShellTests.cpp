@@ -14,14 +14,16 @@ using EditorShell = EditorFixture;
 TEST_F (EditorShell, every_page_keeps_the_design_size_and_the_canvas_is_scaled_as_a_whole)
 {
     auto& e = openEditor();
-    e.setSize (540, 732);
+    e.setSize (designAt (150).getWidth(), designAt (150).getHeight());
 
-    EXPECT_EQ (e.content.getBounds(), juce::Rectangle<int> (0, 0, 360, 488));
+    const auto design = designAt (100);
+    EXPECT_EQ (design, juce::Rectangle<int> (0, 0, PageLayout::designWidth, PageLayout::designHeight));
+    EXPECT_EQ (e.content.getBounds(), design);
     for (auto* page : pages())
-        EXPECT_EQ (page->getBounds(), juce::Rectangle<int> (0, 0, 360, 488));
+        EXPECT_EQ (page->getBounds(), design);
 
-    const auto scaled = juce::Rectangle<float> (0, 0, 360, 488).transformedBy (e.content.getTransform());
-    EXPECT_EQ (scaled, juce::Rectangle<float> (0, 0, 540, 732));
+    const auto scaled = design.toFloat().transformedBy (e.content.getTransform());
+    EXPECT_EQ (scaled, designAt (150).toFloat());
 
     // Every page carries its header across the top, 18 px in from each side.
     for (auto* header : headers())
@@ -46,9 +48,9 @@ TEST_F (EditorShell, corner_and_host_resizing_keep_the_aspect_ratio_within_half_
         juce::Rectangle<int> expected;
     };
     const Case cases[] = {
-        { { 0, 0, 100, 100 }, { 0, 0, 180, 244 } },
-        { { 0, 0, 5000, 5000 }, { 0, 0, 1080, 1464 } },
-        { { 0, 0, 720, 976 }, { 0, 0, 720, 976 } },
+        { { 0, 0, 100, 100 }, designAt (50) },
+        { { 0, 0, 5000, 5000 }, designAt (300) },
+        { designAt (200), designAt (200) },
     };
 
     for (const auto& c : cases)
@@ -60,9 +62,10 @@ TEST_F (EditorShell, corner_and_host_resizing_keep_the_aspect_ratio_within_half_
     for (const auto& requested : { juce::Rectangle<int> (0, 0, 700, 500), juce::Rectangle<int> (0, 0, 300, 900) })
     {
         e.setBoundsConstrained (requested);
-        EXPECT_NEAR ((double) e.getWidth() / e.getHeight(), 360.0 / 488.0, 0.005) << requested.toString();
-        EXPECT_GE (e.getWidth(), 180);
-        EXPECT_LE (e.getWidth(), 1080);
+        EXPECT_NEAR ((double) e.getWidth() / e.getHeight(), (double) PageLayout::designWidth / PageLayout::designHeight, 0.005)
+            << requested.toString();
+        EXPECT_GE (e.getWidth(), designAt (50).getWidth());
+        EXPECT_LE (e.getWidth(), designAt (300).getWidth());
     }
 }
 
@@ -72,7 +75,7 @@ TEST_F (EditorShell, a_resize_records_the_scale_in_the_state_without_undo_or_a_m
     processor.undoManager.clearUndoHistory();
     processor.presetManager.modified = false;
 
-    e.setSize (540, 732);
+    e.setSize (designAt (150).getWidth(), designAt (150).getHeight());
 
     EXPECT_DOUBLE_EQ ((double) processor.apvts.state["uiScalePercent"], 150.0);
     EXPECT_FALSE (processor.undoManager.canUndo());
@@ -90,7 +93,7 @@ TEST_F (EditorShell, a_resize_closes_the_open_popup)
     EXPECT_EQ (e.popupParent(), &e.content);
     ASSERT_NE (watch.getComponent(), nullptr);
 
-    e.setSize (450, 610);
+    e.setSize (designAt (125).getWidth(), designAt (125).getHeight());
     EXPECT_EQ (watch.getComponent(), nullptr);
     EXPECT_EQ (e.activePopup, nullptr);
 
@@ -118,15 +121,15 @@ TEST_F (EditorShell, the_window_opens_at_the_stored_scale_else_the_setting_else_
         juce::Rectangle<int> expected;
     };
     const Case cases[] = {
-        { "state 150", 150.0, 0.0, { 0, 0, 540, 732 } },
-        { "state 150 beats setting 80", 150.0, 80.0, { 0, 0, 540, 732 } },
-        { "setting 125", {}, 125.0, { 0, 0, 450, 610 } },
-        { "neither", {}, 0.0, { 0, 0, 360, 488 } },
+        { "state 150", 150.0, 0.0, designAt (150) },
+        { "state 150 beats setting 80", 150.0, 80.0, designAt (150) },
+        { "setting 125", {}, 125.0, designAt (125) },
+        { "neither", {}, 0.0, designAt (100) },
         // Sizes a window cannot take fall back or are brought within the resize limits.
-        { "state 0 falls back to the setting", 0.0, 125.0, { 0, 0, 450, 610 } },
-        { "state not a number", std::numeric_limits<double>::quiet_NaN(), 0.0, { 0, 0, 360, 488 } },
-        { "state beyond the limits", 10000.0, 0.0, { 0, 0, 1080, 1464 } },
-        { "setting below the limits", {}, 10.0, { 0, 0, 180, 244 } },
+        { "state 0 falls back to the setting", 0.0, 125.0, designAt (125) },
+        { "state not a number", std::numeric_limits<double>::quiet_NaN(), 0.0, designAt (100) },
+        { "state beyond the limits", 10000.0, 0.0, designAt (300) },
+        { "setting below the limits", {}, 10.0, designAt (50) },
     };
 
     for (const auto& c : cases)
@@ -292,7 +295,7 @@ TEST_F (EditorShell, the_stfu_callback_raises_the_silence_request_and_save_in_se
     ASSERT_NE (e.settingsPage.onScaleChanged, nullptr);
     e.setTopLeftPosition (30, 40);
     e.settingsPage.onScaleChanged (1.25f);
-    EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (30, 40, 450, 610));
+    EXPECT_EQ (e.getBounds(), designAt (125).withPosition (30, 40));
 }
 
 TEST_F (EditorShell, create_editor_makes_the_quorvel_editor)

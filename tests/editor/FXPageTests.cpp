@@ -4,11 +4,14 @@
 #include "editor/FXPage.h"
 #include "editor/ModAssignPopup.h"
 #include "editor/ModPopupHost.h"
+#include "editor/PageLayout.h"
 #include "editor/Theme.h"
 #include "plugin/PluginProcessor.h"
 #include "vocabulary/ParamIDs.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 using EditorTest::leftButton;
 using EditorTest::mouseEvent;
@@ -20,7 +23,7 @@ struct Canvas : juce::Component, ModPopupHost
 {
     explicit Canvas (QuorvelAudioProcessor& processor) : page (processor.apvts, processor.modMatrix)
     {
-        setBounds (0, 0, 360, 488);
+        setBounds (0, 0, PageLayout::designWidth, PageLayout::designHeight);
         addAndMakeVisible (page);
         page.setBounds (getLocalBounds());
         page.onSilence = [&processor] { processor.silenceRequest.store (true); };
@@ -81,23 +84,42 @@ TEST_F (FXPageTest, every_control_sits_at_its_place_on_the_design_canvas)
         { { 18, 156, 324, 22 }, "memory" },
         { { 18, 282, 324, 22 }, "color" },
         { { 18, 408, 254, 22 }, "output" },
+        { { 18, 456, 324, 22 }, "freeze and sync" },
+        { { 18, 556, 324, 22 }, "pitch" },
     };
     EXPECT_EQ (page.groups, groups);
 
     // A second layout rebuilds the titles instead of adding to them.
-    page.setBounds (0, 0, 360, 488);
+    page.setBounds (0, 0, PageLayout::designWidth, PageLayout::designHeight);
     page.resized();
     EXPECT_EQ (page.groups, groups);
 }
 
-TEST_F (FXPageTest, children_come_in_order_and_every_row_can_be_modulated)
+TEST_F (FXPageTest, the_live_rows_sit_below_the_output_row_each_fully_on_the_design_canvas)
+{
+    const std::pair<juce::Component*, juce::Rectangle<int>> expected[] {
+        { &page.freezeRow, { 18, 478, 324, 26 } },
+        { &page.grainSyncRow, { 18, 504, 324, 26 } },
+        { &page.syncDivRow, { 18, 530, 324, 26 } },
+        { &page.pitchSpreadSlider, { 18, 578, 324, 26 } },
+        { &page.scaleRow, { 18, 604, 324, 26 } },
+    };
+    for (const auto& [component, bounds] : expected)
+    {
+        EXPECT_EQ (component->getBounds(), bounds) << component->getName();
+        EXPECT_LE (bounds.getBottom(), PageLayout::designHeight - PageLayout::bottomMargin);
+    }
+}
+
+TEST_F (FXPageTest, children_come_in_order_and_every_effect_row_can_be_modulated)
 {
     const juce::Component* order[] { &page.header, &page.sizeSlider, &page.densitySlider, &page.spraySlider,
                                      &page.regenSlider, &page.blendSlider, &page.reverseSlider, &page.levelSlider,
                                      &page.feedbackRow, &page.dampSlider, &page.driveSlider, &page.fallSlider,
-                                     &page.clipRow, &page.stfuButton };
-    ASSERT_EQ (page.getNumChildComponents(), 14);
-    for (int i = 0; i < 14; ++i)
+                                     &page.clipRow, &page.stfuButton, &page.freezeRow, &page.grainSyncRow,
+                                     &page.syncDivRow, &page.pitchSpreadSlider, &page.scaleRow };
+    ASSERT_EQ (page.getNumChildComponents(), (int) std::size (order));
+    for (int i = 0; i < (int) std::size (order); ++i)
         EXPECT_EQ (page.getChildComponent (i), order[i]) << i;
 
     for (auto* row : { &page.sizeSlider, &page.densitySlider, &page.spraySlider, &page.regenSlider, &page.blendSlider,
@@ -111,6 +133,43 @@ TEST_F (FXPageTest, children_come_in_order_and_every_row_can_be_modulated)
     EXPECT_NE (page.clipRow.modSquare, nullptr);
     EXPECT_EQ (page.feedbackRow.shortNames, juce::StringArray ({ "ow", "blnd" }));
     EXPECT_EQ (page.clipRow.shortNames, juce::StringArray ({ "lim", "sat", "fold" }));
+}
+
+TEST_F (FXPageTest, the_live_rows_have_no_modulation_square_and_show_their_choices_by_short_name)
+{
+    EXPECT_EQ (page.pitchSpreadSlider.modSquare, nullptr);
+    EXPECT_EQ (page.pitchSpreadSlider.unit, "st");
+    EXPECT_FALSE ((bool) page.pitchSpreadSlider.slider.getProperties()["bipolar"]);
+
+    struct Case
+    {
+        SwitchRow* row;
+        juce::StringArray items, shortNames;
+        int defaultIndex;
+    };
+    const juce::StringArray onOff { "off", "on" };
+    const juce::StringArray divisions { "1/64", "1/32t", "1/32", "1/16t", "1/16", "1/8t", "1/8", "1/4t", "1/4", "1/2", "1/1" };
+    const Case cases[] {
+        { &page.freezeRow, onOff, onOff, 0 },
+        { &page.grainSyncRow, onOff, onOff, 0 },
+        { &page.syncDivRow, divisions, divisions, 4 },
+        { &page.scaleRow,
+          { "off", "chromatic", "major", "minor", "pentatonic", "fifths" },
+          { "off", "chr", "maj", "min", "pent", "5ths" },
+          0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.row->paramId);
+        EXPECT_EQ (c.row->modSquare, nullptr);
+        EXPECT_FALSE (c.row->isTimerRunning());
+        EXPECT_EQ (c.row->shortNames, c.shortNames);
+        ASSERT_EQ (c.row->choiceButton.getNumItems(), c.items.size());
+        for (int i = 0; i < c.items.size(); ++i)
+            EXPECT_EQ (c.row->choiceButton.getItemText (i), c.items[i]);
+        EXPECT_EQ (c.row->choiceButton.defaultIndex, c.defaultIndex);
+        EXPECT_EQ (c.row->choiceButton.getSelectedItemIndex(), c.defaultIndex);
+    }
 }
 
 TEST_F (FXPageTest, stfu_raises_the_silence_request_without_touching_the_stfu_parameter)
@@ -185,9 +244,9 @@ TEST_F (FXPageTest, a_square_on_the_page_opens_its_popup_in_the_host)
 
     auto* window = dynamic_cast<ModAssignPopupWindow*> (canvas.active.get());
     ASSERT_NE (window, nullptr);
-    // The level square is near the bottom: the window opens above it, arrow down at its centre.
-    EXPECT_FALSE (window->below);
-    EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (110, 430 - 152 - 8, 246, 152));
+    // The live rows below leave room under the level square: the window opens below it.
+    EXPECT_TRUE (window->below);
+    EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (110, 456, 246, 152));
     EXPECT_EQ (window->arrowX, 332 - 110);
 }
 
@@ -207,12 +266,12 @@ TEST_F (FXPageTest, renders_at_the_design_size)
 
     const auto dir = juce::File (juce::SystemStats::getEnvironmentVariable ("QUORVEL_TEST_TMP", juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName()));
     dir.createDirectory();
-    savePng (image.rescaled (720, 976, juce::Graphics::lowResamplingQuality), dir.getChildFile ("fx-page.png"));
+    savePng (image.rescaled (2 * PageLayout::designWidth, 2 * PageLayout::designHeight, juce::Graphics::lowResamplingQuality), dir.getChildFile ("fx-page.png"));
 
     auto& square = *page.regenSlider.modSquare;
     const juce::Point<float> at { 15.0f, 13.0f };
     square.mouseUp (mouseEvent (square, at, leftButton, at));
     ASSERT_NE (canvas.active, nullptr);
     image = EditorTest::renderComponent (canvas);
-    savePng (image.rescaled (720, 976, juce::Graphics::lowResamplingQuality), dir.getChildFile ("fx-page-popup.png"));
+    savePng (image.rescaled (2 * PageLayout::designWidth, 2 * PageLayout::designHeight, juce::Graphics::lowResamplingQuality), dir.getChildFile ("fx-page-popup.png"));
 }

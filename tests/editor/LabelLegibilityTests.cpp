@@ -2,6 +2,7 @@
 
 #include "editor/FXPage.h"
 #include "editor/HintedTypeface.h"
+#include "editor/PageLayout.h"
 #include "editor/Theme.h"
 #include "plugin/PluginProcessor.h"
 
@@ -57,7 +58,7 @@ TEST (LabelLegibility, the_dot_of_an_i_stands_clear_of_its_stem_in_the_fx_rows_a
 {
     QuorvelAudioProcessor processor;
     FXPage page (processor.apvts, processor.modMatrix);
-    page.setBounds (0, 0, 360, 488);
+    page.setBounds (0, 0, PageLayout::designWidth, PageLayout::designHeight);
     const auto image = EditorTest::renderComponent (page);
 
     // The rows draw their labels at the left of the row in the 12 px theme font.
@@ -153,4 +154,24 @@ TEST (LabelLegibility, a_mark_above_a_glyphs_body_keeps_an_empty_pixel_row_benea
     auto hinted = d;
     HintedTypeface::clearMarksAbove (hinted);
     EXPECT_EQ (hinted.getBounds(), d.getBounds());
+}
+
+TEST (LabelLegibility, every_fx_row_label_and_short_name_fits_its_column_without_an_ellipsis)
+{
+    QuorvelAudioProcessor processor;
+    FXPage page (processor.apvts, processor.modMatrix);
+    const auto labelFont = Theme::fontOfHeight (12.0f);
+    const auto valueFont = Theme::fontOfHeight (11.0f);
+
+    for (auto* row : { &page.sizeSlider, &page.densitySlider, &page.spraySlider, &page.regenSlider, &page.blendSlider,
+                       &page.reverseSlider, &page.levelSlider, &page.dampSlider, &page.driveSlider, &page.fallSlider,
+                       &page.pitchSpreadSlider })
+        EXPECT_LE (labelFont.getStringWidthFloat (row->label), (float) HSlider::labelWidth) << row->label;
+
+    for (auto* row : { &page.feedbackRow, &page.clipRow, &page.freezeRow, &page.grainSyncRow, &page.syncDivRow, &page.scaleRow })
+    {
+        EXPECT_LE (labelFont.getStringWidthFloat (row->label), (float) HSlider::labelWidth) << row->label;
+        for (const auto& name : row->shortNames)
+            EXPECT_LE (valueFont.getStringWidthFloat (name), (float) HSlider::valueWidth) << row->label << ": " << name;
+    }
 }

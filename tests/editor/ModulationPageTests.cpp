@@ -2,6 +2,7 @@
 #include "EditorTestHelpers.h"
 
 #include "editor/ModulationPage.h"
+#include "editor/PageLayout.h"
 #include "vocabulary/StateIds.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ struct ModulationPageOnProcessor : ::testing::Test
 
     ModulationPageOnProcessor()
     {
-        page.setBounds (0, 0, 360, 488);
+        page.setBounds (0, 0, PageLayout::designWidth, PageLayout::designHeight);
         page.setVisible (true);
     }
 

@@ -58,7 +58,7 @@ TEST_F (SettingsPageFlow, moving_a_slider_changes_nothing_until_save_writes_the_
     page().saveButton.onClick();
 
     EXPECT_EQ (stored(), std::make_pair (150.0, false));
-    EXPECT_EQ (editor->getBounds().withZeroOrigin(), juce::Rectangle<int> (0, 0, 540, 732));
+    EXPECT_EQ (editor->getBounds().withZeroOrigin(), designAt (150));
     EXPECT_FALSE (page().dirty);
 }
 
@@ -77,7 +77,7 @@ TEST_F (SettingsPageFlow, reset_returns_to_the_defaults_saves_them_and_resizes_t
     EXPECT_DOUBLE_EQ (page().windowSizeSlider.getValue(), 100.0);
     EXPECT_DOUBLE_EQ (page().stfuSlider.getValue(), 1.0);
     EXPECT_EQ (stored(), std::make_pair (100.0, true));
-    EXPECT_EQ (editor->getBounds().withZeroOrigin(), juce::Rectangle<int> (0, 0, 360, 488));
+    EXPECT_EQ (editor->getBounds().withZeroOrigin(), designAt (100));
 }
 
 TEST_F (SettingsPageFlow, unsaved_edits_survive_page_switches_and_otherwise_another_instances_save_is_picked_up)

@@ -207,3 +207,31 @@ TEST (SwitchRow, rows_without_a_matrix_run_no_timer)
     EXPECT_TRUE (modulatable.isTimerRunning());
     EXPECT_EQ (modulatable.getTimerInterval(), 33);
 }
+
+TEST (SwitchRow, a_switch_parameter_steps_between_off_and_on_and_a_popup_menu_click_turns_it_back_off)
+{
+    QuorvelAudioProcessor processor;
+    SwitchRow row (processor.apvts, ParamIDs::freeze, "freeze", nullptr, { "off", "on" });
+    row.setBounds (0, 0, 324, 26);
+    auto& box = row.choiceButton;
+
+    ASSERT_EQ (box.getNumItems(), 2);
+    EXPECT_EQ (box.getText(), "off");
+    EXPECT_EQ (box.defaultIndex, 0);
+
+    click (box);
+    EXPECT_EQ (box.getText(), "on");
+    EXPECT_EQ (choiceIndex (processor, ParamIDs::freeze), 1);
+
+    // The host's change reaches the box.
+    processor.apvts.getParameter (ParamIDs::freeze)->setValueNotifyingHost (0.0f);
+    EXPECT_EQ (box.getText(), "off");
+    processor.apvts.getParameter (ParamIDs::freeze)->setValueNotifyingHost (1.0f);
+    EXPECT_EQ (box.getText(), "on");
+
+    EditorTest::HostLog log (processor);
+    click (box, rightButton);
+    EXPECT_EQ (choiceIndex (processor, ParamIDs::freeze), 0);
+    EXPECT_EQ (log.count ("value"), 1);
+    EXPECT_TRUE (log.isOneGestureOn (processor.apvts.getParameter (ParamIDs::freeze)->getParameterIndex()));
+}

@@ -3,6 +3,7 @@
 #include "editor/EditorTestHelpers.h"
 #include "editor/ModAssignPopup.h"
 #include "editor/PluginEditor.h"
+#include "editor/Theme.h"
 #include "state/StateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,34 @@ struct EditorWindow : public ::testing::Test
     }
 
     float value (const juce::String& id) { return processor.apvts.getRawParameterValue (id)->load(); }
+
+    // The live rows' switches and choices, which no LFO moves.
+    std::vector<SwitchRow*> liveChoices()
+    {
+        auto& p = fx();
+        return { &p.freezeRow, &p.grainSyncRow, &p.syncDivRow, &p.scaleRow };
+    }
+
+    // Whether the row's value column shows exactly text, as an unmodulated row draws it.
+    static ::testing::AssertionResult showsShortName (SwitchRow& row, const juce::String& text)
+    {
+        const auto shown = EditorTest::renderComponent (row);
+        const auto expected = EditorTest::render (row.getWidth(), row.getHeight(), [&] (juce::Graphics& g) {
+            g.setColour (Theme::alabaster (Theme::alphaDim));
+            g.setFont (Theme::fontOfHeight (11.0f));
+            g.drawText (text, row.valueArea, juce::Justification::centredRight, true);
+        });
+        if (EditorTest::inkBounds (expected, row.valueArea).isEmpty())
+            return ::testing::AssertionFailure() << "\"" << text << "\" draws nothing";
+
+        int differing = 0;
+        for (int y = row.valueArea.getY(); y < row.valueArea.getBottom(); ++y)
+            for (int x = row.valueArea.getX(); x < row.valueArea.getRight(); ++x)
+                differing += shown.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+        if (differing != 0)
+            return ::testing::AssertionFailure() << differing << " pixels differ from \"" << text << "\"";
+        return ::testing::AssertionSuccess();
+    }
 };
 
 struct Target
@@ -106,6 +135,9 @@ TEST_F (EditorWindow, a_click_outside_an_open_popup_only_closes_it)
         targets.push_back ({ "header button " + juce::String (targets.size()), window->centreOf (*button) });
 
     targets.push_back ({ "stfu button", window->centreOf (fx().stfuButton) });
+    for (auto* row : liveChoices())
+        targets.push_back ({ row->paramId + " box", window->centreOf (row->choiceButton) });
+    targets.push_back ({ "pitch spread slider", window->centreOf (fx().pitchSpreadSlider.slider) });
     targets.push_back ({ "page background", window->pointOf (fx(), { 6, 300 }) });
     targets.push_back ({ "group title", window->pointOf (fx(), fx().groups.front().first.getCentre()) });
 
@@ -298,4 +330,109 @@ TEST_F (EditorWindow, a_typed_value_is_kept_when_the_host_closes_the_editor)
     window.reset();
 
     EXPECT_NEAR (value (ParamIDs::regen), 0.33f, 1e-6f);
+}
+
+TEST_F (EditorWindow, a_click_on_a_live_switch_or_choice_steps_it_and_its_value_column_shows_the_short_name)
+{
+    struct Case
+    {
+        SwitchRow* row;
+        juce::StringArray shortNames;
+        int defaultIndex;
+    };
+    auto& p = fx();
+    const juce::StringArray onOff { "off", "on" };
+    const Case cases[] {
+        { &p.freezeRow, onOff, 0 },
+        { &p.grainSyncRow, onOff, 0 },
+        { &p.syncDivRow, { "1/64", "1/32t", "1/32", "1/16t", "1/16", "1/8t", "1/8", "1/4t", "1/4", "1/2", "1/1" }, 4 },
+        { &p.scaleRow, { "off", "chr", "maj", "min", "pent", "5ths" }, 0 },
+    };
+    const auto before = stateText();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.row->paramId);
+        ASSERT_TRUE (showsShortName (*c.row, c.shortNames[c.defaultIndex]));
+
+        // As many clicks as choices: round once, back to the default.
+        const auto n = c.shortNames.size();
+        for (int click = 1; click <= n; ++click)
+        {
+            window->pause();
+            window->click (window->centreOf (c.row->choiceButton));
+            const auto index = (c.defaultIndex + click) % n;
+            EXPECT_EQ (value (c.row->paramId), (float) index) << "click " << click;
+            EXPECT_EQ (c.row->choiceButton.getSelectedItemIndex(), index) << "click " << click;
+            EXPECT_TRUE (showsShortName (*c.row, c.shortNames[index])) << "click " << click;
+        }
+    }
+
+    // No click reached another parameter.
+    EXPECT_EQ (stateText(), before);
+}
+
+TEST_F (EditorWindow, the_live_rows_have_nothing_to_click_in_the_square_column)
+{
+    auto& p = fx();
+    const auto before = stateText();
+    for (auto* row : std::initializer_list<juce::Component*> { &p.freezeRow, &p.grainSyncRow, &p.syncDivRow, &p.pitchSpreadSlider, &p.scaleRow })
+    {
+        window->pause();
+        window->click (window->pointOf (*row, { row->getWidth() - HSlider::squareWidth / 2, row->getHeight() / 2 }));
+        EXPECT_FALSE (popupOpen());
+    }
+    EXPECT_EQ (stateText(), before);
+}
+
+TEST_F (EditorWindow, a_typed_pitch_spread_and_a_clicked_switch_are_each_one_step_of_command_z)
+{
+    using MK = juce::ModifierKeys;
+    auto& spread = fx().pitchSpreadSlider;
+    auto& freeze = fx().freezeRow.choiceButton;
+
+    // What the timers do after an edit, without waiting for them: the tree takes the parameter's
+    // value (the undoable change), then a quiet tick closes the undo step.
+    const auto settleEdit = [this] {
+        processor.apvts.copyState();
+        processor.undoManager.beginNewTransaction();
+    };
+    const auto typeSpread = [&] (const char* text) {
+        window->pause();
+        ASSERT_NE (openRowField (spread), nullptr);
+        window->type (text);
+        window->key (juce::KeyPress::returnKey);
+        EXPECT_EQ (spread.valueEditor, nullptr);
+        settleEdit();
+    };
+
+    processor.undoManager.beginNewTransaction();
+    typeSpread ("7.5");
+    EXPECT_FLOAT_EQ (value (ParamIDs::pitchSpread), 7.5f);
+    EXPECT_DOUBLE_EQ (spread.slider.getValue(), 7.5);
+
+    // Beyond the range: clamped to 24 semitones.
+    typeSpread ("30");
+    EXPECT_FLOAT_EQ (value (ParamIDs::pitchSpread), 24.0f);
+
+    window->pause();
+    window->click (window->centreOf (freeze));
+    ASSERT_EQ (value (ParamIDs::freeze), 1.0f);
+    settleEdit();
+
+    window->keyWith ('z', MK::commandModifier);
+    EXPECT_EQ (value (ParamIDs::freeze), 0.0f);
+    EXPECT_EQ (freeze.getText(), "off");
+    EXPECT_FLOAT_EQ (value (ParamIDs::pitchSpread), 24.0f);
+
+    window->keyWith ('z', MK::commandModifier);
+    EXPECT_FLOAT_EQ (value (ParamIDs::pitchSpread), 7.5f);
+    EXPECT_DOUBLE_EQ (spread.slider.getValue(), 7.5);
+
+    window->keyWith ('z', MK::commandModifier);
+    EXPECT_FLOAT_EQ (value (ParamIDs::pitchSpread), 0.0f);
+
+    window->keyWith ('z', MK (MK::commandModifier | MK::shiftModifier));
+    EXPECT_FLOAT_EQ (value (ParamIDs::pitchSpread), 7.5f);
+    EXPECT_EQ (value (ParamIDs::freeze), 0.0f);
 }

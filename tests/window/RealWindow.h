@@ -82,6 +82,16 @@ public:
         settle();
     }
 
+    // A key pressed with modifiers held (command for the undo keys), as the peer receives it.
+    void keyWith (int keyCode, juce::ModifierKeys mods)
+    {
+        const auto before = juce::ModifierKeys::currentModifiers;
+        juce::ModifierKeys::currentModifiers = mods.withFlags (before.getRawFlags() & juce::ModifierKeys::allMouseButtonModifiers);
+        peer().handleKeyPress (juce::KeyPress (keyCode, mods, 0));
+        juce::ModifierKeys::currentModifiers = before;
+        settle();
+    }
+
     void type (const juce::String& text)
     {
         for (auto c : text)
