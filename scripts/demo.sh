@@ -27,6 +27,10 @@ renders=(
   "03-reverse-fold|--set reverse=0.6 --set contentionMode=fold --set drive=0.7 --set regen=0.8"
   "04-falling|--set fall=-0.7 --set size=180 --set density=40 --set damp=0.3 --set blend=0.6"
   "05-modulated|--set lfo1Rate=0.3 --set lfo2Shape=random --set lfo2Sync=on --set lfo2Div=1/8 --mod size:1:0.6:bipolar --mod density:2:0.5 --mod reverse:2:0.8:up"
+  # Frozen from 2.5 s to 6 s: the grains keep replaying the phrase's opening while it goes on dry.
+  "06-freeze|--set size=350 --set density=50 --set spray=0.6 --set blend=0.6 --set regen=0.4 --at 2.5 freeze=on --at 6 freeze=off"
+  # A grain on every sixteenth at 120 BPM, on every sixteenth triplet from 4 s.
+  "07-grain-sync|--tempo 120 --set grainSync=on --set syncDiv=1/16 --set size=100 --set spray=0.2 --set blend=0.6 --set regen=0.3 --at 4 syncDiv=1/16t"
 )
 
 for entry in "${renders[@]}"; do

@@ -31,6 +31,12 @@ struct LoggingTool
             log.push_back ("level=" + v);
             return {};
         });
+        commandLine.values ("--pair", { "A", "B" }, "two values; repeatable", [this] (const std::vector<std::string>& v) {
+                       log.push_back ("pair=" + v.at (0) + "," + v.at (1));
+                       return std::string();
+                   })
+            .notBlank()
+            .each();
         commandLine.flag ("--quiet", "say nothing", [this] { log.push_back ("quiet"); });
         commandLine.flag ("--list", "list and exit", [this] { log.push_back ("list"); }).alone();
         commandLine.positional (logAs ("file"));
@@ -63,6 +69,7 @@ TEST (CommandLine, each_argument_list_gives_the_values_or_the_first_error)
         { { "-o", "a", "--tag", "x", "--tag=y", "--tag", "" }, "", "out=a tag=x tag=y tag=" },
         { { "-o", "a", "--tag", "-o" }, "", "out=a tag=-o" },
         { { "-o", "a", "--level", "1", "--level=2", "--quiet" }, "", "out=a level=1 level=2 quiet" },
+        { { "-o", "a", "--pair", "x", "y", "--pair=-x", "--out" }, "", "out=a pair=x,y pair=-x,--out" },
 
         // Help and a stand-alone option lift the required ones, but the rest must still be good.
         { { "--help" }, "", "", true },
@@ -78,6 +85,10 @@ TEST (CommandLine, each_argument_list_gives_the_values_or_the_first_error)
         { { "-o", " \t" }, "option -o needs a value (see --help)", "" },
         { { "--out=" }, "option --out needs a value (see --help)", "" },
         { { "-o", "a", "--tag" }, "option --tag needs a value (see --help)", "out=a" },
+        { { "-o", "a", "--pair", "x" }, "option --pair needs A B (see --help)", "out=a" },
+        { { "-o", "a", "--pair" }, "option --pair needs A B (see --help)", "out=a" },
+        { { "-o", "a", "--pair", "x", " " }, "option --pair needs A B (see --help)", "out=a" },
+        { { "-o", "a", "--pair=", "y" }, "option --pair needs A B (see --help)", "out=a" },
         { { "-o", "a", "--out", "b" }, "only one out may be given", "out=a" },
         { { "-o", "a", "--quiet=no" }, "option --quiet takes no value (see --help)", "out=a" },
         { { "-o", "a", "--bogus=1" }, "unknown option '--bogus' (see --help)", "out=a" },
@@ -136,7 +147,7 @@ TEST (CommandLine, a_tool_words_the_shared_errors_its_own_way)
 TEST (CommandLine, the_usage_line_is_built_from_the_options_unless_a_synopsis_is_given)
 {
     LoggingTool tool;
-    EXPECT_EQ (tool.commandLine.usageLine(), "usage: tool --out FILE [--tag TEXT]... [--level N] [--quiet] [--list]");
+    EXPECT_EQ (tool.commandLine.usageLine(), "usage: tool --out FILE [--tag TEXT]... [--level N] [--pair A B]... [--quiet] [--list]");
 
     tool.commandLine.synopsis = "[FILE] -o OUT [options]";
     EXPECT_EQ (tool.commandLine.usageLine(), "usage: tool [FILE] -o OUT [options]");

@@ -59,11 +59,30 @@ TEST (ParameterSettings, sets_parameters_in_their_units_or_by_their_text)
         { "stfu", "on", 1.0f },
         { "lfo3Sync", "true", 1.0f },
         { "lfo3Sync", "off", 0.0f },
+        { "freeze", "on", 1.0f },
+        { "grainSync", "yes", 1.0f },
+        { "syncDiv", "1/8t", 5.0f },
+        { "syncDiv", "1/1", 10.0f },
+        { "pitchSpread", "12 st", 12.0f },
+        { "scale", "major", 2.0f },
+        { "scale", "fifths", 5.0f },
     };
 
     for (const auto& c : cases)
     {
         QuorvelAudioProcessor processor;
+
+        // Reading the text gives the value without setting it.
+        const auto before = allValues (processor);
+        juce::String readError;
+        const auto read = ParameterSettings::read (processor, c.id, c.text, readError);
+        ASSERT_TRUE (read.has_value()) << c.id << "=" << c.text << ": " << readError;
+        EXPECT_TRUE (readError.isEmpty());
+        EXPECT_EQ (read->parameter, ParameterSettings::find (processor, c.id));
+        EXPECT_NEAR (read->parameter->convertFrom0to1 (read->normalised), c.expected, 1.0e-4f * std::max (1.0f, std::abs (c.expected)))
+            << c.id << "=" << c.text;
+        EXPECT_EQ (allValues (processor), before) << c.id << "=" << c.text;
+
         const auto error = ParameterSettings::apply (processor, c.id, c.text);
         EXPECT_TRUE (error.isEmpty()) << c.id << "=" << c.text << ": " << error;
         EXPECT_NEAR (plainValue (processor, c.id), c.expected, 1.0e-4f * std::max (1.0f, std::abs (c.expected)))
@@ -101,13 +120,19 @@ TEST (ParameterSettings, refuses_unknown_parameters_and_bad_values_and_leaves_th
         { "lfo1Div", "1/3", "expected one of 1/64" },
         { "stfu", "maybe", "expected on or off" },
         { "regen", "", "no value" },
+        { "syncDiv", "1/7", "expected one of 1/64, 1/32t" },
+        { "scale", "dorian", "expected one of off, chromatic, major" },
+        { "pitchSpread", "25", "out of range" },
     };
 
     for (const auto& c : cases)
     {
         QuorvelAudioProcessor processor;
         const auto before = allValues (processor);
+        juce::String readError;
+        EXPECT_FALSE (ParameterSettings::read (processor, c.id, c.text, readError).has_value());
         const auto error = ParameterSettings::apply (processor, c.id, c.text);
+        EXPECT_EQ (readError, error);
         EXPECT_TRUE (error.contains (c.errorContains)) << c.id << "=" << c.text << ": " << error;
         EXPECT_FALSE (error.containsChar ('\n'));
         EXPECT_EQ (allValues (processor), before) << c.id << "=" << c.text;

@@ -81,6 +81,22 @@ TEST (RenderArguments, good_command_lines_fill_the_options)
              EXPECT_EQ (o.modulations[1].direction, 2);
              EXPECT_EQ (o.modulations[2].direction, 1);
          } },
+        { { "-o", "o.wav", "--at", "2.5", "freeze=on", "--at=0", "syncDiv = 1/8t", "--at", "2.5", "scale=major" }, [] (const O& o) {
+             ASSERT_EQ (o.changes.size(), 3u);
+             EXPECT_DOUBLE_EQ (o.changes[0].seconds, 2.5);
+             EXPECT_EQ (o.changes[0].setting.parameterID, "freeze");
+             EXPECT_EQ (o.changes[0].setting.value, "on");
+             EXPECT_DOUBLE_EQ (o.changes[1].seconds, 0.0);
+             EXPECT_EQ (o.changes[1].setting.parameterID, "syncDiv");
+             EXPECT_EQ (o.changes[1].setting.value, "1/8t");
+             EXPECT_EQ (o.changes[2].setting.value, "major");
+             EXPECT_FALSE (o.tempo.has_value());
+         } },
+        { { "-o", "o.wav", "--tempo", "20", "--tempo", "97.5" }, [] (const O& o) {
+             ASSERT_TRUE (o.tempo.has_value());
+             EXPECT_DOUBLE_EQ (*o.tempo, 97.5);
+         } },
+        { { "-o", "o.wav", "--tempo=999" }, [] (const O& o) { EXPECT_DOUBLE_EQ (*o.tempo, 999.0); } },
         // Help and the listing need no output.
         { { "--help" }, [] (const O& o) { EXPECT_TRUE (o.help); } },
         { { "--list-params" }, [] (const O& o) { EXPECT_TRUE (o.listParameters); } },
@@ -128,6 +144,27 @@ TEST (RenderArguments, bad_command_lines_get_one_line_naming_the_fault)
         { { "-o", "o.wav", "--rate", "100" }, "bad --rate" },
         { { "-o", "o.wav", "--length", "0" }, "bad --length" },
         { { "-o", "o.wav", "--bits", "8" }, "bad --bits" },
+        { { "-o", "o.wav", "--at" }, "option --at needs SECONDS ID=VALUE" },
+        { { "-o", "o.wav", "--at", "2" }, "option --at needs SECONDS ID=VALUE" },
+        { { "-o", "o.wav", "--at", "2", "" }, "option --at needs SECONDS ID=VALUE" },
+        { { "-o", "o.wav", "--at", "freeze=on" }, "option --at needs SECONDS ID=VALUE" },
+        { { "-o", "o.wav", "--at", "freeze=on", "2" }, "bad --at time 'freeze=on'" },
+        { { "-o", "o.wav", "--at", "-1", "freeze=on" }, "bad --at time '-1'" },
+        { { "-o", "o.wav", "--at", "nan", "freeze=on" }, "bad --at time" },
+        { { "-o", "o.wav", "--at", "inf", "freeze=on" }, "bad --at time" },
+        { { "-o", "o.wav", "--at", "2s", "freeze=on" }, "bad --at time" },
+        { { "-o", "o.wav", "--at", "2", "freeze" }, "expected ID=VALUE" },
+        { { "-o", "o.wav", "--at", "2", "=on" }, "expected ID=VALUE" },
+        { { "-o", "o.wav", "--at", "2", "freeze=" }, "expected ID=VALUE" },
+        { { "-o", "o.wav", "--at", "2", "-o", "x.wav" }, "expected ID=VALUE" },
+        { { "-o", "o.wav", "--at", "2:freeze=on" }, "option --at needs SECONDS ID=VALUE" },
+        { { "-o", "o.wav", "--tempo" }, "needs a value" },
+        { { "-o", "o.wav", "--tempo", "19.9" }, "bad --tempo '19.9': expected beats per minute from 20 to 999" },
+        { { "-o", "o.wav", "--tempo", "1000" }, "bad --tempo" },
+        { { "-o", "o.wav", "--tempo", "0" }, "bad --tempo" },
+        { { "-o", "o.wav", "--tempo", "-120" }, "bad --tempo" },
+        { { "-o", "o.wav", "--tempo", "nan" }, "bad --tempo" },
+        { { "-o", "o.wav", "--tempo", "120bpm" }, "bad --tempo" },
         { { "-o", "o.wav", "--mod", "size" }, "bad --mod" },
         { { "-o", "o.wav", "--mod", "size:5" }, "bad --mod" },
         { { "-o", "o.wav", "--mod", "size:1:2" }, "bad --mod" },

@@ -1,4 +1,5 @@
 #include "DemoSource.h"
+#include "OfflineRender.h"
 #include "RenderTool.h"
 
 #include "plugin/PluginProcessor.h"
@@ -32,6 +33,11 @@ protected:
         juce::StringArray list;
         for (auto* a : args)
             list.add (a);
+        return runTool (list);
+    }
+
+    int runTool (const juce::StringArray& list)
+    {
         juce::MemoryOutputStream o, e;
         const auto code = RenderTool::run (list, dir, o, e);
         out = o.toString();
@@ -77,6 +83,27 @@ protected:
         juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
         reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
         return audio;
+    }
+
+    // A steady stereo sine at half scale.
+    static juce::AudioBuffer<float> sine (double rate, double seconds)
+    {
+        constexpr double frequency = 441.0;
+        juce::AudioBuffer<float> audio (2, (int) std::llround (rate * seconds));
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                audio.setSample (ch, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
+        return audio;
+    }
+
+    // The first sample at which two renders differ; -1 when they are the same.
+    static int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        for (int i = 0; i < juce::jmin (a.getNumSamples(), b.getNumSamples()); ++i)
+            for (int ch = 0; ch < juce::jmin (a.getNumChannels(), b.getNumChannels()); ++ch)
+                if (a.getSample (ch, i) != b.getSample (ch, i))
+                    return i;
+        return a.getNumSamples() == b.getNumSamples() ? -1 : juce::jmin (a.getNumSamples(), b.getNumSamples());
     }
 
     static juce::AudioBuffer<float> source (int channels, double rate, double seconds)
@@ -260,6 +287,11 @@ TEST_F (RenderToolTest, bad_arguments_and_settings_exit_2_with_one_line_and_writ
         { { "-o", "out.wav", "--set", "contentionMode=bend" }, RenderTool::badUsage, "expected one of" },
         { { "-o", "out.wav", "--mod", "lfo1Rate:1" }, RenderTool::badUsage, "cannot be modulated" },
         { { "-o", "out.wav", "--mod", "nope:1" }, RenderTool::badUsage, "cannot be modulated" },
+        { { "-o", "out.wav", "--at", "1", "nope=1" }, RenderTool::badUsage, "unknown parameter 'nope'" },
+        { { "-o", "out.wav", "--at", "1", "syncDiv=1/7" }, RenderTool::badUsage, "expected one of 1/64" },
+        { { "-o", "out.wav", "--at", "1", "freeze=maybe" }, RenderTool::badUsage, "expected on or off" },
+        { { "-o", "out.wav", "--length", "1", "--tail", "0", "--at", "1", "freeze=on" }, RenderTool::badUsage, "--at 1 is past the render's end at 1.00 s" },
+        { { "-o", "out.wav", "--length", "1", "--tail", "0.5", "--at", "1e300", "freeze=on" }, RenderTool::badUsage, "--at 1e+300 is past the render's end at 1.50 s" },
         { { "-o", "nowhere/out.wav" }, RenderTool::failed, "its folder does not exist" },
         { { "-o", "out.wav", "--png", "nowhere/pic.png" }, RenderTool::failed, "its folder does not exist" },
     };
@@ -305,6 +337,8 @@ TEST_F (RenderToolTest, help_and_the_parameter_list_go_to_standard_output)
 {
     ASSERT_EQ (runTool ({ "--help" }), RenderTool::success);
     EXPECT_TRUE (out.startsWith ("usage: quorvel-render")) << out;
+    EXPECT_TRUE (out.contains ("--at SECONDS ID=VALUE")) << out;
+    EXPECT_TRUE (out.contains ("--tempo BPM")) << out;
     EXPECT_TRUE (err.isEmpty());
 
     ASSERT_EQ (runTool ({ "--list-params" }), RenderTool::success);
@@ -358,4 +392,88 @@ TEST_F (RenderToolTest, presets_are_listed_and_applied_by_name_or_file_before_th
 
     if (previous.isNotEmpty())
         setenv ("QUORVEL_PRESET_DIR", previous.toRawUTF8(), 1);
+}
+
+// Blend 0 and no feedback: the output is the sine times the level's gain, so a level change shows
+// exactly where the processor took it: at the first point of its control grid (every 32 samples)
+// at or after the sample the change was made on.
+TEST_F (RenderToolTest, an_at_change_lands_on_its_sample_whatever_the_block_size)
+{
+    constexpr double rate = 48000.0;
+    constexpr int controlInterval = 32;
+    writeWav (file ("in.wav"), sine (rate, 0.5), rate);
+    const auto changeSample = (int) OfflineRender::sampleAt (0.2013, rate); // off the control grid and the blocks' edges
+
+    const auto render = [&] (const char* block, bool withChange) {
+        juce::StringArray args { "in.wav", "-o", "out.wav", "--set", "blend=0", "--set", "regen=0", "--tail", "0",
+                                 "--bits", "32", "--quiet", "--block", block };
+        if (withChange)
+            args.addArray ({ "--at", "0.2013", "level=-24" });
+        EXPECT_EQ (runTool (args), RenderTool::success) << err;
+        double outRate = 0.0;
+        return readAudio (file ("out.wav"), outRate);
+    };
+
+    const auto unchanged = render ("512", false);
+    const auto reference = render ("512", true);
+    const auto first = firstDifference (reference, unchanged);
+    EXPECT_GE (first, changeSample);
+    EXPECT_LT (first, changeSample + controlInterval);
+
+    // 24 dB down once the parameter's 20 ms ramp is over.
+    const auto settled = (int) (0.3 * rate);
+    const auto count = unchanged.getNumSamples() - settled;
+    EXPECT_NEAR (reference.getMagnitude (settled, count) / unchanged.getMagnitude (settled, count),
+                 juce::Decibels::decibelsToGain (-24.0f), 1.0e-4f);
+
+    for (const auto* block : { "1", "100", "4096" })
+        EXPECT_EQ (firstDifference (render (block, true), reference), -1) << "block " << block;
+}
+
+TEST_F (RenderToolTest, several_at_changes_at_one_time_apply_in_the_order_given)
+{
+    const auto render = [&] (const char* name, std::initializer_list<const char*> changes) {
+        juce::StringArray args { "-o", name, "--length", "0.5", "--tail", "0", "--seed", "3", "--quiet" };
+        for (const auto* change : changes)
+            args.addArray ({ "--at", "0.2", change });
+        EXPECT_EQ (runTool (args), RenderTool::success) << err;
+        return bytesOf (file (name));
+    };
+
+    const auto quietThenLoud = render ("a.wav", { "level=-24", "level=-6" });
+    const auto loudThenQuiet = render ("b.wav", { "level=-6", "level=-24" });
+    EXPECT_EQ (quietThenLoud, render ("loud.wav", { "level=-6" }));
+    EXPECT_EQ (loudThenQuiet, render ("quiet.wav", { "level=-24" }));
+    EXPECT_NE (quietThenLoud, loudThenQuiet);
+}
+
+// An LFO synced to a quarter note at 97 BPM and one synced to a half note at 194 BPM run at the
+// same rate only if the processor plays to the tempo given; at 120 BPM the quarter runs faster.
+TEST_F (RenderToolTest, a_tempo_drives_the_processor_s_tempo_synced_lfos)
+{
+    constexpr double rate = 48000.0;
+    writeWav (file ("in.wav"), sine (rate, 2.0), rate);
+
+    const auto render = [&] (const char* tempo, const char* division) {
+        const juce::StringArray args { "in.wav", "-o", "out.wav", "--tail", "0", "--bits", "32", "--quiet",
+                                       "--set", "blend=0", "--set", "regen=0", "--set", "level=-24",
+                                       "--set", "lfo1Shape=square", "--set", "lfo1Sync=on", "--set", "lfo1Depth=1",
+                                       "--set", juce::String ("lfo1Div=") + division, "--mod", "level:1:1:up",
+                                       "--tempo", tempo };
+        EXPECT_EQ (runTool (args), RenderTool::success) << err;
+        double outRate = 0.0;
+        return readAudio (file ("out.wav"), outRate);
+    };
+
+    const auto largestDifference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b) {
+        float largest = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                largest = juce::jmax (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+        return largest;
+    };
+
+    const auto quarterAt97 = render ("97", "1/4");
+    EXPECT_LT (largestDifference (quarterAt97, render ("194", "1/2")), 1.0e-4f);
+    EXPECT_GT (largestDifference (quarterAt97, render ("120", "1/4")), 0.1f);
 }

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -28,12 +30,25 @@ bool looksLikeOption (const std::string& argument)
     return argument.size() > 1 && argument[0] == '-';
 }
 
-std::string fill (const std::string& pattern, const std::string& argument)
+// Each "{}" in turn takes the next text.
+std::string fill (const std::string& pattern, std::initializer_list<std::string> texts)
 {
     auto text = pattern;
-    if (const auto at = text.find ("{}"); at != std::string::npos)
-        text.replace (at, 2, argument);
+    size_t from = 0;
+    for (const auto& piece : texts)
+    {
+        const auto at = text.find ("{}", from);
+        if (at == std::string::npos)
+            break;
+        text.replace (at, 2, piece);
+        from = at + piece.size();
+    }
     return text;
+}
+
+std::string fill (const std::string& pattern, const std::string& argument)
+{
+    return fill (pattern, { argument });
 }
 
 std::string entry (const std::string& names, const std::string& valueName, const std::string& help)
@@ -113,6 +128,22 @@ CommandLine::Option& CommandLine::value (std::string name, std::string valueName
     option.name = std::move (name);
     option.value = Value::any;
     option.valueName = std::move (valueName);
+    option.valueCount = 1;
+    option.help = std::move (help);
+    if (handler)
+        option.handler = [handler = std::move (handler)] (const std::vector<std::string>& values) { return handler (values.front()); };
+    options.push_back (std::move (option));
+    return options.back();
+}
+
+CommandLine::Option& CommandLine::values (std::string name, std::vector<std::string> valueNames, std::string help, ValuesHandler handler)
+{
+    Option option;
+    option.name = std::move (name);
+    option.value = Value::any;
+    for (const auto& valueName : valueNames)
+        option.valueName += (option.valueName.empty() ? "" : " ") + valueName;
+    option.valueCount = valueNames.size();
     option.help = std::move (help);
     option.handler = std::move (handler);
     options.push_back (std::move (option));
@@ -124,7 +155,7 @@ CommandLine::Option& CommandLine::flag (std::string name, std::string help, std:
     Option option;
     option.name = std::move (name);
     option.help = std::move (help);
-    option.handler = [handler = std::move (handler)] (const std::string&) {
+    option.handler = [handler = std::move (handler)] (const std::vector<std::string>&) {
         if (handler)
             handler();
         return std::string();
@@ -186,7 +217,7 @@ CommandLine::Result CommandLine::parse (const std::vector<std::string>& args) co
         }
 
         const auto& option = options[index];
-        std::string value;
+        std::vector<std::string> values;
 
         if (option.value == Value::none)
         {
@@ -196,14 +227,15 @@ CommandLine::Result CommandLine::parse (const std::vector<std::string>& args) co
         else
         {
             if (inlineValue)
-                value = *inlineValue;
-            else if (i + 1 < args.size())
-                value = args[++i]; // taken as it stands, even when it starts with '-'
-            else
-                return fail (fill (messages.missingValue, argument));
+                values.push_back (*inlineValue);
+            while (values.size() < option.valueCount && i + 1 < args.size())
+                values.push_back (args[++i]); // taken as it stands, even when it starts with '-'
 
-            if (option.value == Value::notBlank && isBlank (value))
-                return fail (fill (messages.missingValue, argument));
+            const auto missing = values.size() < option.valueCount
+                              || (option.value == Value::notBlank && std::any_of (values.begin(), values.end(), isBlank));
+            if (missing)
+                return fail (option.valueCount == 1 ? fill (messages.missingValue, argument)
+                                                    : fill (messages.missingValues, { argument, option.valueName }));
         }
 
         if (option.repeats == Repeats::never && seen[index] > 0)
@@ -213,7 +245,7 @@ CommandLine::Result CommandLine::parse (const std::vector<std::string>& args) co
         requirementsLifted = requirementsLifted || option.standsAlone;
 
         if (option.handler)
-            if (auto error = option.handler (value); ! error.empty())
+            if (auto error = option.handler (values); ! error.empty())
                 return fail (std::move (error));
     }
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 // A command-line tool's options as a table, and the rules every tool shares: option names,
-// values (as the next argument or inline, --name=value), unknown options, missing values,
+// values (as the next argument or inline, --name=value; an option may take several, as the
+// arguments after it), unknown options, missing values,
 // options that may come only once, required options, -h/--help, and the usage text.
 // Each tool declares its options with a handler that checks and stores the value.
 class CommandLine
@@ -14,6 +15,9 @@ class CommandLine
 public:
     // Takes an option's value (empty for a flag); returns an error line, empty when the value is good.
     using Handler = std::function<std::string (const std::string& value)>;
+
+    // Takes the values of an option with several, in the order given.
+    using ValuesHandler = std::function<std::string (const std::vector<std::string>& values)>;
 
     enum class Value
     {
@@ -34,9 +38,10 @@ public:
         std::string name;      // "--output"
         std::string shortName; // "-o", or empty
         Value value = Value::none;
-        std::string valueName; // shown after the name: "FILE"
+        std::string valueName; // shown after the name: "FILE", or "SECONDS ID=VALUE" for two values
+        size_t valueCount = 0; // arguments it takes: 0 for a flag
         std::string help;      // for the option list; further lines go under the first
-        Handler handler;
+        ValuesHandler handler; // valueCount values (none for a flag)
         Repeats repeats = Repeats::lastWins;
         std::string repeatedError; // empty: Messages::repeated
         bool required = false;
@@ -58,6 +63,7 @@ public:
     {
         std::string unknown = "unknown option '{}' (see --help)";
         std::string missingValue = "option {} needs a value (see --help)";
+        std::string missingValues = "option {} needs {} (see --help)"; // the second {}: the value names
         std::string unexpectedValue = "option {} takes no value (see --help)";
         std::string repeated = "option {} may be given only once (see --help)";
         std::string required = "option {} is required (see --help)";
@@ -75,6 +81,10 @@ public:
 
     // An option that takes a value. The reference stays valid while the CommandLine lives.
     Option& value (std::string name, std::string valueName, std::string help, Handler handler);
+
+    // An option that takes several values, the arguments after it (the first may also be given
+    // inline, --name=value): "--at SECONDS ID=VALUE". notBlank() holds for each of them.
+    Option& values (std::string name, std::vector<std::string> valueNames, std::string help, ValuesHandler handler);
 
     // An option that takes none.
     Option& flag (std::string name, std::string help, std::function<void()> handler);

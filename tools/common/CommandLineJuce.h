@@ -85,4 +85,15 @@ inline CommandLine::Handler handler (std::function<juce::String (const juce::Str
 {
     return [check = std::move (check)] (const std::string& value) { return check (fromUtf8 (value)).toStdString(); };
 }
+
+// The same for an option with several values.
+inline CommandLine::ValuesHandler valuesHandler (std::function<juce::String (const juce::StringArray& values)> check)
+{
+    return [check = std::move (check)] (const std::vector<std::string>& values) {
+        juce::StringArray texts;
+        for (const auto& value : values)
+            texts.add (fromUtf8 (value));
+        return check (texts).toStdString();
+    };
+}
 } // namespace CommandLineJuce

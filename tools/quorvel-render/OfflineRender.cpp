@@ -1,5 +1,8 @@
 #include "OfflineRender.h"
 
+#include "RenderPlayHead.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace OfflineRender
@@ -7,6 +10,13 @@ namespace OfflineRender
 namespace
 {
 constexpr int outputChannels = 2;
+// Far below a sample, far above the double rounding of a time times a rate.
+constexpr double sampleRounding = 1.0e-6;
+} // namespace
+
+juce::int64 sampleAt (double seconds, double sampleRate) noexcept
+{
+    return (juce::int64) std::floor (seconds * sampleRate + sampleRounding);
 }
 
 bool prepare (juce::AudioProcessor& processor, int inputChannels, double sampleRate, int blockSize)
@@ -36,10 +46,31 @@ Stats run (juce::AudioProcessor& processor, const Job& job, bool& completed)
     juce::MidiBuffer midi;
     double sumOfSquares = 0.0;
 
+    std::vector<const Change*> changes;
+    for (const auto& change : job.changes)
+        changes.push_back (&change);
+    std::stable_sort (changes.begin(), changes.end(), [] (const Change* a, const Change* b) { return a->sample < b->sample; });
+    auto nextChange = changes.begin();
+
+    std::optional<RenderPlayHead> playHead;
+    auto* const hostPlayHead = processor.getPlayHead();
+    if (job.tempo)
+        processor.setPlayHead (&playHead.emplace (*job.tempo, job.sampleRate));
+
     const auto total = job.inputLength + job.tailLength;
-    for (juce::int64 position = 0; position < total; position += job.blockSize)
+    for (juce::int64 position = 0; position < total;)
     {
-        const auto n = (int) juce::jmin ((juce::int64) job.blockSize, total - position);
+        for (; nextChange != changes.end() && (*nextChange)->sample <= position; ++nextChange)
+            if ((*nextChange)->apply)
+                (*nextChange)->apply();
+
+        auto blockEnd = juce::jmin (position + job.blockSize, total);
+        if (nextChange != changes.end())
+            blockEnd = juce::jmin (blockEnd, (*nextChange)->sample);
+        const auto n = (int) (blockEnd - position);
+
+        if (playHead)
+            playHead->moveTo (position);
         juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), bufferChannels, n);
         block.clear();
 
@@ -72,9 +103,13 @@ Stats run (juce::AudioProcessor& processor, const Job& job, bool& completed)
             break;
         }
 
+        position += n;
         if (job.progress)
-            job.progress ((double) (position + n) / (double) total);
+            job.progress ((double) position / (double) total);
     }
+
+    if (playHead)
+        processor.setPlayHead (hostPlayHead);
 
     if (stats.samples > 0)
         stats.rms = std::sqrt (sumOfSquares / (double) (stats.samples * outputChannels));

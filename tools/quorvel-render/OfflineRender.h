@@ -3,8 +3,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // Drives any audio processor offline, block by block: the render tool, the benchmarks and the
 // tests all use it, so they feed a processor the same way.
@@ -23,6 +25,14 @@ struct Stats
     double realTimeFactor() const noexcept { return processSeconds > 0.0 ? seconds() / processSeconds : 0.0; }
 };
 
+// Something done between two blocks, as a host's automation: a block starts at `sample` (of the
+// whole render), and `apply` runs just before it is processed.
+struct Change
+{
+    juce::int64 sample = 0;
+    std::function<void()> apply;
+};
+
 struct Job
 {
     int inputChannels = 2; // 1 or 2: a mono input feeds both outputs
@@ -30,6 +40,13 @@ struct Job
     int blockSize = 512;
     juce::int64 inputLength = 0; // samples read through readInput
     juce::int64 tailLength = 0;  // silent samples processed after the input
+
+    // Blocks are cut so that each change lands on its sample, whatever blockSize is. Changes on
+    // the same sample apply in the order listed; any before the render's end are applied.
+    std::vector<Change> changes;
+
+    // When set, the processor plays to a transport at this tempo (RenderPlayHead) from the render's start.
+    std::optional<double> tempo;
 
     // Fills channels [0, inputChannels) of `block` with numSamples input samples from `position`.
     std::function<void (juce::AudioBuffer<float>& block, juce::int64 position, int numSamples)> readInput;
@@ -40,6 +57,10 @@ struct Job
     // Fraction done, called after every block.
     std::function<void (double fraction)> progress;
 };
+
+// The sample a time of the render names: floor (seconds * sampleRate), except that a time a
+// rounding error short of a whole sample (0.7 s at 44.1 kHz) names that sample.
+juce::int64 sampleAt (double seconds, double sampleRate) noexcept;
 
 // Asks for mono or stereo in, stereo out, sets the rate and block size, and prepares.
 // False when the processor refuses the layout.

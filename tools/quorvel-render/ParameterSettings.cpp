@@ -41,11 +41,6 @@ juce::String rangeText (juce::RangedAudioParameter& param)
     return text;
 }
 
-void setPlain (juce::RangedAudioParameter& param, float plainValue)
-{
-    param.setValueNotifyingHost (param.convertTo0to1 (plainValue));
-}
-
 // Splits "500 ms" into 500 and "ms"; nullopt when the text does not start with a number.
 std::optional<std::pair<double, juce::String>> splitLeadingNumber (const juce::String& text)
 {
@@ -63,52 +58,43 @@ std::optional<std::pair<double, juce::String>> splitLeadingNumber (const juce::S
     return std::make_pair (*number, text.substring (end).trim());
 }
 
-juce::String applyChoice (juce::AudioParameterChoice& param, const juce::String& id, const juce::String& text)
+// The plain values below are in the parameter's own units (a choice's index, 0 or 1 for a switch).
+std::optional<float> choiceValue (juce::AudioParameterChoice& param, const juce::String& id, const juce::String& text, juce::String& error)
 {
     // Texts first: "1" on a division is the choice named 1, not index 1.
     for (int i = 0; i < param.choices.size(); ++i)
-    {
         if (param.choices[i].equalsIgnoreCase (text))
-        {
-            setPlain (param, (float) i);
-            return {};
-        }
-    }
+            return (float) i;
 
     if (const auto index = RenderArguments::parseNumber (text))
-    {
         if (*index == std::floor (*index) && *index >= 0.0 && *index < (double) param.choices.size())
-        {
-            setPlain (param, (float) *index);
-            return {};
-        }
-    }
+            return (float) *index;
 
-    return "bad value " + quoted (text) + " for " + id + ": expected one of " + param.choices.joinIntoString (", ");
+    error = "bad value " + quoted (text) + " for " + id + ": expected one of " + param.choices.joinIntoString (", ");
+    return std::nullopt;
 }
 
-juce::String applyBool (juce::AudioParameterBool& param, const juce::String& id, const juce::String& text)
+std::optional<float> switchValue (const juce::String& id, const juce::String& text, juce::String& error)
 {
     const auto t = text.toLowerCase();
     if (t == "on" || t == "true" || t == "yes" || t == "1")
-    {
-        setPlain (param, 1.0f);
-        return {};
-    }
+        return 1.0f;
     if (t == "off" || t == "false" || t == "no" || t == "0")
-    {
-        setPlain (param, 0.0f);
-        return {};
-    }
-    return "bad value " + quoted (text) + " for " + id + ": expected on or off";
+        return 0.0f;
+
+    error = "bad value " + quoted (text) + " for " + id + ": expected on or off";
+    return std::nullopt;
 }
 
-juce::String applyNumber (juce::RangedAudioParameter& param, const juce::String& id, const juce::String& text)
+std::optional<float> numberValue (juce::RangedAudioParameter& param, const juce::String& id, const juce::String& text, juce::String& error)
 {
     const auto expected = ": expected " + rangeText (param);
     const auto split = splitLeadingNumber (text);
     if (! split)
-        return "bad value " + quoted (text) + " for " + id + expected;
+    {
+        error = "bad value " + quoted (text) + " for " + id + expected;
+        return std::nullopt;
+    }
 
     auto value = split->first;
     const auto& unit = split->second;
@@ -123,16 +109,19 @@ juce::String applyNumber (juce::RangedAudioParameter& param, const juce::String&
     }
     else
     {
-        return "bad value " + quoted (text) + " for " + id + expected;
+        error = "bad value " + quoted (text) + " for " + id + expected;
+        return std::nullopt;
     }
 
     const auto& range = param.getNormalisableRange();
     const auto tolerance = 1.0e-6 * (double) (range.end - range.start);
     if (value < (double) range.start - tolerance || value > (double) range.end + tolerance)
-        return "value " + quoted (text) + " for " + id + " is out of range" + expected;
+    {
+        error = "value " + quoted (text) + " for " + id + " is out of range" + expected;
+        return std::nullopt;
+    }
 
-    setPlain (param, (float) juce::jlimit ((double) range.start, (double) range.end, value));
-    return {};
+    return (float) juce::jlimit ((double) range.start, (double) range.end, value);
 }
 } // namespace
 
@@ -145,30 +134,42 @@ juce::RangedAudioParameter* find (juce::AudioProcessor& processor, const juce::S
     return nullptr;
 }
 
-juce::String apply (juce::AudioProcessor& processor, const juce::String& parameterID, const juce::String& value)
+std::optional<Value> read (juce::AudioProcessor& processor, const juce::String& parameterID, const juce::String& value, juce::String& error)
 {
     auto* param = find (processor, parameterID);
     if (param == nullptr)
     {
+        error = "unknown parameter " + quoted (parameterID) + " (--list-params lists them)";
         for (auto* p : processor.getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
                 if (ranged->getParameterID().equalsIgnoreCase (parameterID))
-                    return "unknown parameter " + quoted (parameterID) + " (did you mean " + ranged->getParameterID() + "?)";
-
-        return "unknown parameter " + quoted (parameterID) + " (--list-params lists them)";
+                    error = "unknown parameter " + quoted (parameterID) + " (did you mean " + ranged->getParameterID() + "?)";
+        return std::nullopt;
     }
 
     const auto text = value.trim();
+    std::optional<float> plain;
     if (text.isEmpty())
-        return "no value given for " + parameterID;
+        error = "no value given for " + parameterID;
+    else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (param))
+        plain = choiceValue (*choice, parameterID, text, error);
+    else if (dynamic_cast<juce::AudioParameterBool*> (param) != nullptr)
+        plain = switchValue (parameterID, text, error);
+    else
+        plain = numberValue (*param, parameterID, text, error);
 
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (param))
-        return applyChoice (*choice, parameterID, text);
+    if (! plain)
+        return std::nullopt;
+    error.clear();
+    return Value { param, param->convertTo0to1 (*plain) };
+}
 
-    if (auto* toggle = dynamic_cast<juce::AudioParameterBool*> (param))
-        return applyBool (*toggle, parameterID, text);
-
-    return applyNumber (*param, parameterID, text);
+juce::String apply (juce::AudioProcessor& processor, const juce::String& parameterID, const juce::String& value)
+{
+    juce::String error;
+    if (const auto parsed = read (processor, parameterID, value, error))
+        parsed->parameter->setValueNotifyingHost (parsed->normalised);
+    return error;
 }
 
 void writeModulationSlot (juce::ValueTree& state, const juce::String& parameterID, int lfo,

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 // Setting a processor's parameters and modulation slots from text, for the render and snapshot tools,
 // the benchmarks and the tests.
 namespace ParameterSettings
@@ -14,6 +16,17 @@ juce::RangedAudioParameter* find (juce::AudioProcessor&, const juce::String& par
 // Returns an empty string on success, else one line saying what was wrong; the
 // parameter is left untouched then.
 juce::String apply (juce::AudioProcessor&, const juce::String& parameterID, const juce::String& value);
+
+// A parameter and the value a text sets it to, as the 0-1 value a host sends.
+struct Value
+{
+    juce::RangedAudioParameter* parameter = nullptr;
+    float normalised = 0.0f;
+};
+
+// Reads text as apply() does, without setting anything, so a change can be checked now and made
+// later. On failure sets error to one line and returns nullopt.
+std::optional<Value> read (juce::AudioProcessor&, const juce::String& parameterID, const juce::String& value, juce::String& error);
 
 // Turns on slot `lfo` (1 to ParamIDs::numLfos) of a parameter in the "MODMATRIX" child of the state tree,
 // creating the child when it is missing. direction: 0 up, 1 down, 2 bipolar.

@@ -18,6 +18,8 @@ constexpr double maxSourceSeconds = 600.0;
 constexpr double minSourceSeconds = 0.1;
 constexpr double minRate = 8000.0;
 constexpr double maxRate = 384000.0;
+constexpr double minTempo = 20.0;
+constexpr double maxTempo = 999.0; // the largest tempo hosts commonly offer
 
 juce::String quoted (const juce::String& s) { return "'" + s + "'"; }
 
@@ -53,6 +55,16 @@ std::optional<int> parseDirection (const juce::String& text)
     return std::nullopt;
 }
 
+// ID=VALUE, for --set and --at; nullopt when either side is missing.
+std::optional<Setting> parseSetting (const juce::String& text)
+{
+    const auto id = text.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto value = text.fromFirstOccurrenceOf ("=", false, false).trim();
+    if (! text.contains ("=") || id.isEmpty() || value.isEmpty())
+        return std::nullopt;
+    return Setting { id, value };
+}
+
 // The options' checks share this while one command line is read.
 struct Reading
 {
@@ -82,13 +94,28 @@ CommandLine makeCommandLine (Reading& r)
                        "set a parameter, in its units (size=500, regen=0.8) or as its\n"
                        "text (contentionMode=fold, lfo1Div=1/8, regen=80%); repeatable",
                        handler ([&o] (const juce::String& v) {
-                           const auto id = v.upToFirstOccurrenceOf ("=", false, false).trim();
-                           const auto text = v.fromFirstOccurrenceOf ("=", false, false).trim();
-                           if (! v.contains ("=") || id.isEmpty() || text.isEmpty())
+                           const auto setting = parseSetting (v);
+                           if (! setting)
                                return "bad --set " + quoted (v) + ": expected ID=VALUE, e.g. --set regen=0.8";
-                           o.settings.push_back ({ id, text });
+                           o.settings.push_back (*setting);
                            return juce::String();
                        }))
+        .each();
+
+    commandLine.values ("--at", { "SECONDS", "ID=VALUE" },
+                        "set a parameter at that time of the render, as a host's automation\n"
+                        "(--at 4 freeze=on); VALUE as for --set; repeatable",
+                        CommandLineJuce::valuesHandler ([&o] (const juce::StringArray& v) {
+                            const auto seconds = parseNumber (v[0]);
+                            if (! seconds || *seconds < 0.0)
+                                return "bad --at time " + quoted (v[0]) + ": expected seconds from the render's start, 0 or more";
+                            const auto setting = parseSetting (v[1]);
+                            if (! setting)
+                                return "bad --at " + v[0] + " " + quoted (v[1]) + ": expected ID=VALUE, e.g. --at 4 freeze=on";
+                            o.changes.push_back ({ *seconds, *setting });
+                            return juce::String();
+                        }))
+        .notBlank()
         .each();
 
     commandLine.value ("--mod", "ID:LFO[:DEPTH[:DIR]]",
@@ -102,6 +129,15 @@ CommandLine makeCommandLine (Reading& r)
                            return error;
                        }))
         .each();
+
+    commandLine.value ("--tempo", "BPM", "host tempo (20 to 999), with the transport playing from the start", handler ([&o] (const juce::String& v) {
+                           const auto bpm = parseNumber (v);
+                           if (! bpm || *bpm < minTempo || *bpm > maxTempo)
+                               return "bad --tempo " + quoted (v) + ": expected beats per minute from " + juce::String (minTempo, 0)
+                                    + " to " + juce::String (maxTempo, 0);
+                           o.tempo = *bpm;
+                           return juce::String();
+                       }));
 
     commandLine.value ("--tail", "SECONDS", "render this long after the input ends (5, at most 600)", handler ([&o] (const juce::String& v) {
                            const auto seconds = parseNumber (v);

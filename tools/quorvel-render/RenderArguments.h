@@ -15,6 +15,13 @@ struct Setting
     juce::String value;
 };
 
+// One --at SECONDS ID=VALUE: a setting made at that time of the render, as a host's automation.
+struct TimedSetting
+{
+    double seconds = 0.0; // from the render's start
+    Setting setting;
+};
+
 // One --mod ID:LFO[:DEPTH[:DIR]], written as a modulation slot.
 struct Modulation
 {
@@ -30,7 +37,9 @@ struct Options
     juce::File output;
     juce::File png; // none: no picture
     std::vector<Setting> settings;
+    std::vector<TimedSetting> changes; // in the order given
     std::vector<Modulation> modulations;
+    std::optional<double> tempo; // beats per minute of a playing transport; none: no transport
     double tailSeconds = 5.0;
     int blockSize = 512;
     std::optional<juce::int64> seed;

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace RenderTool
 {
@@ -34,6 +35,14 @@ bool sameFile (const juce::File& a, const juce::File& b)
     return stat (a.getFullPathName().toRawUTF8(), &sa) == 0
         && stat (b.getFullPathName().toRawUTF8(), &sb) == 0
         && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// 2.5 as "2.5", 12 as "12", 1e300 as "1e+300".
+juce::String secondsText (double seconds)
+{
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.10g", seconds);
+    return text;
 }
 
 juce::String decibels (double gain)
@@ -108,6 +117,17 @@ int run (const juce::StringArray& args, const juce::File& workingDirectory,
         ParameterSettings::writeModulationSlot (processor.apvts.state, mod.parameterID, mod.lfo, mod.depth, mod.direction);
     }
 
+    // --at: each value is checked now and set when the render reaches its time.
+    std::vector<ParameterSettings::Value> changeValues;
+    for (const auto& change : options.changes)
+    {
+        juce::String error;
+        const auto value = ParameterSettings::read (processor, change.setting.parameterID, change.setting.value, error);
+        if (! value)
+            return fail (badUsage, error);
+        changeValues.push_back (*value);
+    }
+
     // The source: a file, or the built-in phrase.
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -147,6 +167,20 @@ int run (const juce::StringArray& args, const juce::File& workingDirectory,
         inputLength = synthesised.getNumSamples();
     }
 
+    const auto tailLength = (juce::int64) std::llround (options.tailSeconds * sampleRate);
+    const auto renderLength = inputLength + tailLength;
+
+    std::vector<OfflineRender::Change> changes;
+    for (size_t i = 0; i < options.changes.size(); ++i)
+    {
+        const auto seconds = options.changes[i].seconds;
+        // Compared before converting: a huge time would not fit in a sample count.
+        if (! (seconds * sampleRate < (double) renderLength) || OfflineRender::sampleAt (seconds, sampleRate) >= renderLength)
+            return fail (badUsage, "--at " + secondsText (seconds) + " is past the render's end at "
+                                       + juce::String ((double) renderLength / sampleRate, 2) + " s");
+        changes.push_back ({ OfflineRender::sampleAt (seconds, sampleRate), [value = changeValues[i]] { value.parameter->setValueNotifyingHost (value.normalised); } });
+    }
+
     if (! options.output.getParentDirectory().isDirectory())
         return fail (failed, "cannot write " + quoted (options.output) + ": its folder does not exist");
     if (options.png != juce::File() && ! options.png.getParentDirectory().isDirectory())
@@ -172,7 +206,6 @@ int run (const juce::StringArray& args, const juce::File& workingDirectory,
         return fail (failed, "the processor refused a " + juce::String (inputChannels) + "-channel input");
 
     const auto wantPicture = options.png != juce::File();
-    const auto tailLength = (juce::int64) std::llround (options.tailSeconds * sampleRate);
     std::vector<float> inputMix, outputMix;
     if (wantPicture)
     {
@@ -186,6 +219,8 @@ int run (const juce::StringArray& args, const juce::File& workingDirectory,
     job.blockSize = options.blockSize;
     job.inputLength = inputLength;
     job.tailLength = tailLength;
+    job.changes = std::move (changes);
+    job.tempo = options.tempo;
 
     bool readFailed = false;
     job.readInput = [&] (juce::AudioBuffer<float>& block, juce::int64 position, int n) {
