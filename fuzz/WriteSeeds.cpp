@@ -141,6 +141,7 @@ bool writeSeeds (const juce::File& corpus)
     const std::vector<std::pair<const char*, std::vector<std::string>>> renderLines {
         { "full", { "guitar.flac", "-o", "wet.wav", "--set", "regen=0.8", "--set", "contentionMode=fold", "--set", "size=500", "--set", "lfo1Div=1/8", "--mod", "size:1:0.5:bipolar", "--tail", "8", "--png", "wet.png" } },
         { "demo", { "-o", "demo.wav" } },
+        { "live", { "-o", "live.wav", "--tempo", "120", "--set", "grainSync=on", "--set", "syncDiv=1/16t", "--at", "2", "freeze=on", "--at", "4.5", "freeze=off" } },
         { "list", { "--list-params" } },
         { "presets", { "in.wav", "-o", "out.wav", "--preset", "Init", "--set", "regen=0.9" } },
         { "source", { "--output=out.wav", "--rate", "44100", "--length", "2", "--bits", "16", "--block", "256", "--seed", "7", "--quiet" } },
@@ -153,6 +154,7 @@ bool writeSeeds (const juce::File& corpus)
         { "popup", { "--page", "fx", "--presets", "presets", "--output", "fx-mod.png", "--set", "lfo1Rate=3", "--mod", "regen:1:0.8:bipolar", "--mod", "contentionMode:2:1", "--popup", "regen" } },
         { "lfo", { "--page", "modulation", "--presets", "presets", "--output", "lfo2.png", "--lfo", "2", "--set", "lfo2Shape=random", "--set", "lfo2Sync=1", "--mod", "size:2:0.4" } },
         { "help", { "--help" } },
+        { "rendered", { "--page", "fx", "--presets", "presets", "--output", "fx-view.png", "--render", "4", "--set", "freeze=on" } },
     };
     for (const auto& [name, args] : snapshotLines)
         ok = write (corpus.getChildFile ("fuzz-snapshot-args").getChildFile (name), commandLine (args)) && ok;

@@ -16,9 +16,10 @@ constexpr int rowHeight = 26;
 constexpr int stfuWidth = 50;
 constexpr int stfuHeight = 18;
 constexpr int timerIntervalMs = 33;
+constexpr int memoryViewGap = 10;
 } // namespace
 
-FXPage::FXPage (juce::AudioProcessorValueTreeState& apvts, ModMatrix& matrix)
+FXPage::FXPage (juce::AudioProcessorValueTreeState& apvts, ModMatrix& matrix, MemoryViewSource* memorySource)
     : sizeSlider (apvts, ParamIDs::size, "size", false, &matrix),
       densitySlider (apvts, ParamIDs::density, "density", false, &matrix),
       spraySlider (apvts, ParamIDs::spray, "spray", false, &matrix),
@@ -37,6 +38,7 @@ FXPage::FXPage (juce::AudioProcessorValueTreeState& apvts, ModMatrix& matrix)
       syncDivRow (apvts, ParamIDs::syncDiv, "sync division", nullptr, ChoiceLists::texts (ChoiceLists::syncDivisions)),
       pitchSpreadSlider (apvts, ParamIDs::pitchSpread, "pitch spread", false, nullptr),
       scaleRow (apvts, ParamIDs::scale, "scale", nullptr, ChoiceLists::shortTexts (ChoiceLists::scales)),
+      memoryView (memorySource),
       modMatrix (&matrix)
 {
     stfuButton.justification = juce::Justification::centredRight;
@@ -45,7 +47,7 @@ FXPage::FXPage (juce::AudioProcessorValueTreeState& apvts, ModMatrix& matrix)
                                                                  &regenSlider, &blendSlider, &reverseSlider, &levelSlider,
                                                                  &feedbackRow, &dampSlider, &driveSlider, &fallSlider,
                                                                  &clipRow, &stfuButton, &freezeRow, &grainSyncRow,
-                                                                 &syncDivRow, &pitchSpreadSlider, &scaleRow })
+                                                                 &syncDivRow, &pitchSpreadSlider, &scaleRow, &memoryView })
         addAndMakeVisible (child);
 
     forwardHeaderCallbacks (header, *this);
@@ -99,6 +101,9 @@ void FXPage::resized()
 
     layoutGroup (area, "freeze and sync", { &freezeRow, &grainSyncRow, &syncDivRow });
     layoutGroup (area, "pitch", { &pitchSpreadSlider, &scaleRow });
+
+    area.removeFromTop (juce::jmin (area.getHeight(), memoryViewGap));
+    memoryView.setBounds (area.removeFromTop (juce::jmin (area.getHeight(), MemoryView::designHeight)));
 }
 
 void FXPage::paint (juce::Graphics& g)

@@ -4,6 +4,7 @@
 
 #include "editor/Buttons.h"
 #include "editor/HSlider.h"
+#include "editor/MemoryView.h"
 #include "editor/SwitchRow.h"
 #include "modulation/ModMatrix.h"
 
@@ -18,11 +19,13 @@
 // The page the editor opens on: the twelve effect parameters in four groups, each row with its
 // modulation square, and the "stfu" button that clears the memory without touching the stfu
 // parameter; below them the live rows (freeze and sync, pitch), which LFOs do not move and so
-// have no square. Repaints every 33 ms while any modulation is enabled, once more after, never otherwise.
+// have no square; at the bottom the live view of the memory and its grains (which repaints
+// itself). Repaints every 33 ms while any modulation is enabled, once more after, never otherwise.
 class FXPage : public juce::Component, public juce::Timer
 {
 public:
-    FXPage (juce::AudioProcessorValueTreeState& apvts, ModMatrix& modMatrix);
+    // memoryView may be null: the view then draws an empty memory.
+    FXPage (juce::AudioProcessorValueTreeState& apvts, ModMatrix& modMatrix, MemoryViewSource* memoryView = nullptr);
     ~FXPage() override;
 
     void paint (juce::Graphics&) override;
@@ -46,6 +49,7 @@ public:
     SwitchRow freezeRow, grainSyncRow, syncDivRow;
     HSlider pitchSpreadSlider;
     SwitchRow scaleRow;
+    MemoryView memoryView;
 
     ModMatrix* modMatrix;
     bool wasModulated = false;

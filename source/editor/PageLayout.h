@@ -6,8 +6,8 @@
 namespace PageLayout
 {
 constexpr int designWidth = 360;
-// Grown from 488 for the FX page's live rows (freeze and sync, pitch).
-constexpr int designHeight = 664;
+// Grown from 488 for the FX page's live rows (freeze and sync, pitch) and its memory view.
+constexpr int designHeight = 716;
 // The height the presets and settings pages lay out in: their bottom rows stay where they were
 // before the canvas grew.
 constexpr int baseHeight = 488;

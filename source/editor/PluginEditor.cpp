@@ -27,7 +27,7 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (const EditorContext& c
       aliveToken (std::make_shared<int> (0)),
       context (c),
       modMatrix (c.apvts),
-      fxPage (c.apvts, modMatrix),
+      fxPage (c.apvts, modMatrix, c.memoryView),
       modulationPage (c.apvts, modMatrix),
       presetsPage (c.presetManager)
 {

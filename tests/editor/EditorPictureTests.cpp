@@ -166,6 +166,7 @@ TEST_F (PictureLayoutTest, the_snapshot_tool_shows_modulation_and_the_assignment
         { "live",
           { "--page", "fx", "--set", "freeze=on", "--set", "grainSync=on", "--set", "syncDiv=1/8t", "--set", "pitchSpread=12",
             "--set", "scale=pentatonic" } },
+        { "rendered", { "--page", "fx", "--render", "4", "--set", "reverse=0.4" } },
     };
 
     std::vector<juce::Image> images;
@@ -201,6 +202,13 @@ TEST_F (PictureLayoutTest, the_snapshot_tool_shows_modulation_and_the_assignment
         EXPECT_GT (differingPixels (plain, set, areaOf (*editor, *row)), 20) << row->getBounds().toString();
     const auto effectRows = areaOf (*editor, page.sizeSlider).getUnion (areaOf (*editor, page.levelSlider));
     EXPECT_EQ (differingPixels (plain, set, effectRows), 0);
+
+    // After four seconds of the phrase the memory view shows an outline and grains; with
+    // nothing heard it is an empty frame.
+    const auto& rendered = images[4];
+    const auto view = areaOf (*editor, page.memoryView);
+    EXPECT_GT (differingPixels (plain, rendered, view), 1000);
+    EXPECT_EQ (differingPixels (plain, images[1], view), 0);
     std::cout << "[ fx pictures ] " << folder.getFullPathName() << std::endl;
 }
 
@@ -289,6 +297,9 @@ TEST (EditorPictures, the_snapshot_tool_refuses_bad_arguments_with_one_line)
         { "--page", "modulation", "--presets", presets, "--output", out, "--popup", "regen" },
         { "--page", "modulation", "--presets", presets, "--output", out, "--lfo", "5" },
         { "--page", "fx", "--presets", presets, "--output", out, "--lfo", "2" },
+        { "--page", "fx", "--presets", presets, "--output", out, "--render", "0" },
+        { "--page", "fx", "--presets", presets, "--output", out, "--render", "61" },
+        { "--page", "fx", "--presets", presets, "--output", out, "--render", "4s" },
     };
 
     for (const auto& arguments : cases)

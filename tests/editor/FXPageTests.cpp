@@ -95,7 +95,7 @@ TEST_F (FXPageTest, every_control_sits_at_its_place_on_the_design_canvas)
     EXPECT_EQ (page.groups, groups);
 }
 
-TEST_F (FXPageTest, the_live_rows_sit_below_the_output_row_each_fully_on_the_design_canvas)
+TEST_F (FXPageTest, the_live_rows_and_the_memory_view_sit_below_the_output_row_each_fully_on_the_design_canvas)
 {
     const std::pair<juce::Component*, juce::Rectangle<int>> expected[] {
         { &page.freezeRow, { 18, 478, 324, 26 } },
@@ -103,6 +103,7 @@ TEST_F (FXPageTest, the_live_rows_sit_below_the_output_row_each_fully_on_the_des
         { &page.syncDivRow, { 18, 530, 324, 26 } },
         { &page.pitchSpreadSlider, { 18, 578, 324, 26 } },
         { &page.scaleRow, { 18, 604, 324, 26 } },
+        { &page.memoryView, { 18, 640, MemoryView::designWidth, MemoryView::designHeight } },
     };
     for (const auto& [component, bounds] : expected)
     {
@@ -117,7 +118,7 @@ TEST_F (FXPageTest, children_come_in_order_and_every_effect_row_can_be_modulated
                                      &page.regenSlider, &page.blendSlider, &page.reverseSlider, &page.levelSlider,
                                      &page.feedbackRow, &page.dampSlider, &page.driveSlider, &page.fallSlider,
                                      &page.clipRow, &page.stfuButton, &page.freezeRow, &page.grainSyncRow,
-                                     &page.syncDivRow, &page.pitchSpreadSlider, &page.scaleRow };
+                                     &page.syncDivRow, &page.pitchSpreadSlider, &page.scaleRow, &page.memoryView };
     ASSERT_EQ (page.getNumChildComponents(), (int) std::size (order));
     for (int i = 0; i < (int) std::size (order); ++i)
         EXPECT_EQ (page.getChildComponent (i), order[i]) << i;

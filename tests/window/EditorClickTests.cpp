@@ -436,3 +436,28 @@ TEST_F (EditorWindow, a_typed_pitch_spread_and_a_clicked_switch_are_each_one_ste
     EXPECT_FLOAT_EQ (value (ParamIDs::pitchSpread), 7.5f);
     EXPECT_EQ (value (ParamIDs::freeze), 0.0f);
 }
+
+// The audio thread publishes grains only while the view can be seen: the FX page on screen.
+TEST_F (EditorWindow, the_memory_view_asks_for_frames_only_while_the_fx_page_is_on_screen)
+{
+    auto& view = processor.getMemoryView();
+    auto tick = [this] { fx().memoryView.timerCallback(); };
+
+    tick();
+    EXPECT_TRUE (view.isViewShowing());
+
+    window->click (window->centreOf (fx().header.modulationButton));
+    ASSERT_FALSE (fx().isVisible());
+    tick();
+    EXPECT_FALSE (view.isViewShowing());
+
+    window->click (window->centreOf (editor->modulationPage.header.logoButton));
+    ASSERT_TRUE (fx().isVisible());
+    tick();
+    EXPECT_TRUE (view.isViewShowing());
+
+    // A host closing the editor leaves nothing asking.
+    window.reset();
+    editor.reset();
+    EXPECT_FALSE (view.isViewShowing());
+}

@@ -89,6 +89,15 @@ CommandLine makeCommandLine (Arguments& args, const juce::File& workingDirectory
                            return juce::String();
                        }));
 
+    commandLine.value ("--render", "SECONDS", {}, handler ([&args] (const juce::String& value) {
+                           const auto seconds = RenderArguments::parseNumber (value);
+                           if (! seconds || ! (*seconds > 0.0 && *seconds <= maxRenderSeconds))
+                               return "--render must be a number of seconds above 0 and at most "
+                                    + juce::String ((int) maxRenderSeconds) + ", not \"" + value + "\"";
+                           args.renderSeconds = *seconds;
+                           return juce::String();
+                       }));
+
     return commandLine;
 }
 

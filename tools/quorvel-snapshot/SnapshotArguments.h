@@ -22,9 +22,12 @@ struct Arguments
     int scale = 100;
     std::vector<RenderArguments::Setting> settings;
     std::vector<RenderArguments::Modulation> modulations;
-    juce::String popup; // a parameter whose assignment popup is shown; fx page only
-    int lfo = 0;        // the modulation page's tab, 1..ParamIDs::numLfos; 0 leaves it as it opens
+    juce::String popup;         // a parameter whose assignment popup is shown; fx page only
+    int lfo = 0;                // the modulation page's tab, 1..ParamIDs::numLfos; 0 leaves it as it opens
+    double renderSeconds = 0.0; // the built-in phrase played first, so the memory view has a memory to show
 };
+
+constexpr double maxRenderSeconds = 60.0;
 
 struct Result
 {

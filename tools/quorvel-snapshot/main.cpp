@@ -1,9 +1,11 @@
 // Renders one page of the editor over a fresh processor into a PNG, headless:
 //   quorvel-snapshot --page fx|modulation|presets|settings --presets DIR --output FILE.png [--scale PERCENT]
+//                    [--render SECONDS] (the built-in phrase through the effect first)
 //                    [--set ID=VALUE]... [--mod ID:LFO[:DEPTH[:DIR]]]... [--popup ID] [--lfo N]
 // The preset folder (which also holds the settings file) is the one given, never the user's.
 // The processor runs a few blocks of silence first, so modulated controls show live LFO values.
 
+#include "DemoSource.h"
 #include "editor/ModAssignPopup.h"
 #include "editor/ModAssignSquare.h"
 #include "editor/PluginEditor.h"
@@ -58,6 +60,25 @@ void runSomeBlocks (QuorvelAudioProcessor& processor)
     for (int i = 0; i < blocksBeforeRendering; ++i)
     {
         buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+}
+
+// Plays the built-in phrase through the processor with the memory view asking for frames, so
+// the picture shows a memory that has heard something and the grains reading it.
+void renderPhrase (QuorvelAudioProcessor& processor, double seconds)
+{
+    processor.getMemoryView().setViewShowing (true);
+    const auto phrase = DemoSource::make (sampleRate, seconds);
+    const int channels = juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < phrase.getNumSamples(); start += blockSize)
+    {
+        const int n = juce::jmin (blockSize, phrase.getNumSamples() - start);
+        buffer.setSize (channels, n, false, false, true);
+        for (int ch = 0; ch < channels; ++ch)
+            buffer.copyFrom (ch, 0, phrase, juce::jmin (ch, phrase.getNumChannels() - 1), start, n);
         processor.processBlock (buffer, midi);
     }
 }
@@ -158,7 +179,10 @@ int run (const SnapshotArguments::Arguments& args)
 
     runMessageLoopBriefly();
     // Fresh phases: the preview falls back to free-running ones when the last block is old.
-    runSomeBlocks (processor);
+    if (args.renderSeconds > 0.0)
+        renderPhrase (processor, args.renderSeconds);
+    else
+        runSomeBlocks (processor);
     tickPageTimers (*editor);
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
