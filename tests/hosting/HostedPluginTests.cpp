@@ -102,6 +102,52 @@ TEST_P (HostedPluginTest, reports_the_name_quorvel_and_the_50_parameters_of_the_
     EXPECT_EQ (hostedNames, directNames);
 }
 
+// Freeze, grain sync, sync division, pitch spread and scale, as a host sees and sets them: a
+// value the host writes reaches the plug-in as the same setting, and the VST3 shows the
+// plug-in's own texts (JUCE's LV2 host shows numbers; the scale-point test reads LV2's labels).
+TEST_P (HostedPluginTest, the_live_parameters_reach_the_plugin_with_their_ranges_and_texts)
+{
+    struct Case
+    {
+        const char* name;
+        const char* id;
+        float plain;       // the setting in the parameter's own units
+        float normalised;  // where the host puts it
+        const char* text;  // as the plug-in shows it
+    };
+    const Case cases[] {
+        { "freeze", "freeze", 1.0f, 1.0f, "On" },
+        { "grain sync", "grainSync", 1.0f, 1.0f, "On" },
+        { "sync division", "syncDiv", 0.0f, 0.0f, "1/64" },
+        { "sync division", "syncDiv", 1.0f, 0.1f, "1/32t" },
+        { "sync division", "syncDiv", 10.0f, 1.0f, "1/1" },
+        { "pitch spread", "pitchSpread", 12.0f, 0.5f, "12" },
+        { "pitch spread", "pitchSpread", 24.0f, 1.0f, "24" },
+        { "scale", "scale", 2.0f, 0.4f, "major" },
+        { "scale", "scale", 5.0f, 1.0f, "fifths" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + " " + c.text);
+        auto* hosted = parameterNamed (plugin(), c.name);
+        ASSERT_NE (hosted, nullptr);
+        if (GetParam() == Kind::vst3)
+            EXPECT_EQ (hosted->getText (c.normalised, 64), c.text);
+
+        hosted->setValueNotifyingHost (c.normalised);
+        runOneBlock (plugin()); // LV2 sends changes in the audio callback
+
+        juce::MemoryBlock state;
+        plugin().getStateInformation (state);
+        const auto processorState = HostedPlugin::processorStateOf (GetParam(), state);
+        QuorvelAudioProcessor reader;
+        reader.setStateInformation (processorState.getData(), (int) processorState.getSize());
+        EXPECT_NEAR (reader.apvts.getRawParameterValue (c.id)->load(), c.plain, 1.0e-4f);
+        EXPECT_EQ (reader.apvts.getParameter (c.id)->getCurrentValueAsText(), c.text);
+    }
+}
+
 TEST_P (HostedPluginTest, a_state_blob_survives_the_round_trip_through_the_host_into_a_new_instance)
 {
     const auto original = ProcessorStates::with ([] (QuorvelAudioProcessor& p) {
