@@ -142,7 +142,7 @@ TEST_F (PresetsPageFlow, save_as_a_listed_name_in_other_letter_case_saves_that_p
     editBlend (0.61f);
     typeInPrompt (PresetsPage::Prompt::saveAs, "init");
 
-    EXPECT_EQ (presetFiles (dir.folder), juce::StringArray ("Dust.quorvel", "Glass.quorvel", "Init.quorvel"));
+    EXPECT_EQ (presetFiles (dir.folder), juce::StringArray ("Dust.quorvel", "Glass.quorvel", "Init.quorvel", "Quorvel.settings"));
     EXPECT_NEAR (blendIn (dir.file ("Init.quorvel")), 0.61f, 1e-6f);
     EXPECT_EQ (currentName(), "Init");
     expectHeadersShow ("Init");
@@ -150,7 +150,7 @@ TEST_F (PresetsPageFlow, save_as_a_listed_name_in_other_letter_case_saves_that_p
 
     // A rename right after renames the preset just saved.
     typeInPrompt (PresetsPage::Prompt::rename, "Start");
-    EXPECT_EQ (presetFiles (dir.folder), juce::StringArray ("Dust.quorvel", "Glass.quorvel", "Start.quorvel"));
+    EXPECT_EQ (presetFiles (dir.folder), juce::StringArray ("Dust.quorvel", "Glass.quorvel", "Quorvel.settings", "Start.quorvel"));
     expectHeadersShow ("Start");
 }
 
@@ -191,7 +191,7 @@ TEST_F (PresetsPageFlow, typed_names_are_trimmed_and_made_legal_file_names_and_b
     // Nothing was written outside the preset folder or into a sub-folder.
     EXPECT_EQ (presetFiles (dir.folder),
                juce::StringArray ("..up.quorvel", "abc.quorvel", "Dust.quorvel", "Glass.quorvel", "Init.quorvel",
-                                  "quoted x.quorvel"));
+                                  "Quorvel.settings", "quoted x.quorvel"));
     EXPECT_FALSE (dir.folder.getSiblingFile ("up.quorvel").exists());
 
     for (const auto* blank : { "", "    ", "///", "?*" })

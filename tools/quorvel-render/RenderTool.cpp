@@ -108,6 +108,9 @@ int run (const juce::StringArray& args, const juce::File& workingDirectory,
         ParameterSettings::writeModulationSlot (processor.apvts.state, mod.parameterID, mod.lfo, mod.depth, mod.direction);
     }
 
+    if (options.savePreset != juce::File() && ! processor.presetManager.exportTo (options.savePreset))
+        return fail (failed, "cannot write " + quoted (options.savePreset));
+
     // The source: a file, or the built-in phrase.
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
