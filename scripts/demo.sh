@@ -40,7 +40,16 @@ for entry in "${renders[@]}"; do
   "$render" -o "$demo_dir/$name.wav" --png "$demo_dir/$name.png" --length 8 --tail 6 --seed 1 $settings
 done
 
+# Four factory presets, loaded from the files the plug-in ships (presets/factory), each with its picture.
+factory_dir="$(cd "$(dirname "$0")/.." && pwd)/presets/factory"
+factory=("Light Cloud" "Octave Shimmer" "Sync Stutter" "Slow Drone")
+for name in "${factory[@]}"; do
+  slug="$(echo "$name" | tr 'A-Z ' 'a-z-')"
+  "$render" -o "$demo_dir/factory-$slug.wav" --png "$demo_dir/factory-$slug.png" --length 8 --tail 6 --seed 1 --tempo 120 \
+    --preset "$factory_dir/$name.quorvel"
+done
+
 echo "VST3 plug-in:  $vst3_dir/Quorvel.vst3"
 echo "LV2 plug-in:   $lv2_dir/Quorvel.lv2"
 echo "Standalone:    $bin_dir/Quorvel"
-echo "Demo renders:  $(cd "$demo_dir" && pwd) (${#renders[@]} WAV files, each with its PNG)"
+echo "Demo renders:  $(cd "$demo_dir" && pwd) ($((${#renders[@]} + ${#factory[@]})) WAV files, each with its PNG)"

@@ -14,6 +14,10 @@ constexpr int buttonY = 58;
 constexpr int buttonHeight = 20;
 constexpr int buttonGap = 6;
 constexpr int listY = 104;
+// A small text button in the gap between the action buttons and the list, right-aligned.
+constexpr int restoreY = 83;
+constexpr int restoreHeight = 16;
+constexpr int restoreWidth = 140;
 constexpr int scrollBarThickness = 6;
 constexpr int horizontalScrollStep = 20;
 constexpr int promptBorder = 2;
@@ -42,6 +46,11 @@ PresetsPage::PresetsPage (PresetManager& manager)
     folderButton.onClick = [this] { openPresetFolder(); };
     for (auto* button : { &saveAsButton, &renameButton, &deleteButton, &folderButton })
         addAndMakeVisible (button);
+
+    restoreFactoryButton.justification = juce::Justification::centredRight;
+    restoreFactoryButton.setTooltip ("Writes back the factory presets missing from the folder; no file is replaced");
+    restoreFactoryButton.onClick = [this] { presetManager.restoreFactoryPresets(); };
+    addAndMakeVisible (restoreFactoryButton);
 
     promptEditor.setJustification (juce::Justification::centred);
     promptEditor.setFont (Theme::fontOfHeight (11.0f));
@@ -213,6 +222,7 @@ void PresetsPage::resized()
     }
 
     promptEditor.setBounds (PageLayout::sideMargin, buttonRowY, w - 2 * PageLayout::sideMargin, buttonRowHeight);
+    restoreFactoryButton.setBounds (w - PageLayout::sideMargin - restoreWidth, restoreY, restoreWidth, restoreHeight);
 
     const auto listBottom = juce::jmax (listY, h - PageLayout::bottomMargin);
     list.setBounds (PageLayout::sideMargin, listY, w - 2 * PageLayout::sideMargin, listBottom - listY);

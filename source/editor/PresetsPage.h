@@ -9,7 +9,8 @@
 #include <functional>
 
 // Lists the presets and offers the preset manager's operations: load by click, save as, rename,
-// delete and opening the preset folder. The manager does all the file work.
+// delete, opening the preset folder and restoring missing factory presets. The manager does all
+// the file work.
 class PresetsPage : public juce::Component,
                     public juce::ListBoxModel
 {
@@ -36,6 +37,7 @@ public:
     SegmentButton renameButton { "rename" };
     SegmentButton deleteButton { "delete" };
     SegmentButton folderButton { "folder" };
+    FlatButton restoreFactoryButton { "restore factory presets" };
     juce::TextEditor promptEditor;
     Prompt promptMode = Prompt::saveAs;
     bool promptOpen = false;

@@ -74,17 +74,24 @@ std::unique_ptr<juce::PropertiesFile> open()
     return std::make_unique<juce::PropertiesFile> (file, options());
 }
 
+namespace
+{
+bool saveNow (juce::PropertiesFile& props)
+{
+    // An unreadable file is replaced by one holding just the values set.
+    if (props.getFile() == juce::File())
+        return props.createXml (StateIds::settingsRoot.toString())->writeTo (settingsFile());
+
+    return props.saveIfNeeded();
+}
+} // namespace
+
 bool save (double windowSize, bool stfuOnLoad)
 {
     auto props = open();
     props->setValue (StateIds::windowSize, windowSize);
     props->setValue (StateIds::stfuOnLoad, stfuOnLoad);
-
-    // An unreadable file is replaced by one holding just these values.
-    if (props->getFile() == juce::File())
-        return props->createXml (StateIds::settingsRoot.toString())->writeTo (settingsFile());
-
-    return props->saveIfNeeded();
+    return saveNow (*props);
 }
 
 double readWindowSize()
@@ -97,5 +104,17 @@ double readWindowSize()
 bool readStfuOnLoad()
 {
     return open()->getBoolValue (StateIds::stfuOnLoad, defaultStfuOnLoad);
+}
+
+int readFactoryPresetsInstalled()
+{
+    return juce::jmax (0, open()->getIntValue (StateIds::factoryPresetsInstalled, 0));
+}
+
+bool saveFactoryPresetsInstalled (int setVersion)
+{
+    auto props = open();
+    props->setValue (StateIds::factoryPresetsInstalled, setVersion);
+    return saveNow (*props);
 }
 } // namespace AppSettings

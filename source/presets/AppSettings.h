@@ -36,4 +36,11 @@ bool save (double windowSize, bool stfuOnLoad);
 
 double readWindowSize();
 bool readStfuOnLoad();
+
+// The factory preset set recorded as installed: 0 when the file names none (a first start, or a
+// file written before factory presets existed).
+int readFactoryPresetsInstalled();
+
+// Records the factory preset set installed, keeping every other key. False when not written.
+bool saveFactoryPresetsInstalled (int setVersion);
 } // namespace AppSettings

@@ -1,5 +1,7 @@
 #include "presets/PresetManager.h"
 
+#include "presets/FactoryPresets.h"
+
 #include "vocabulary/SettledValues.h"
 #include "vocabulary/StateIds.h"
 
@@ -8,6 +10,7 @@
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state)
     : apvts (&state)
 {
+    FactoryPresets::installIfNew();
     rescan();
 
     // Edits are noticed only from here on: the scan's own reading of the state is none.
@@ -264,6 +267,17 @@ bool PresetManager::remove()
         applyIndex (0);
 
         // The list changed even when the first preset did not read.
+        return true;
+    }));
+}
+
+bool PresetManager::restoreFactoryPresets()
+{
+    return notifyIf (operations.run ([this] {
+        if (FactoryPresets::writeMissing().isEmpty())
+            return false;
+
+        rescan();
         return true;
     }));
 }

@@ -31,6 +31,7 @@ public:
     static constexpr const char* initName = PresetNames::initName;
     static constexpr int maxNameSuffix = PresetNames::maxNameSuffix;
 
+    // Writes the factory presets into the folder on the first start (FactoryPresets), then scans.
     explicit PresetManager (juce::AudioProcessorValueTreeState& state);
 
     // Rebuilds the list from the folder. When no file is a base preset, a listed "Init" becomes
@@ -66,6 +67,14 @@ public:
 
     // Deletes the current preset's file unless it is a base preset, then loads the first preset.
     bool remove();
+
+    // Writes back every factory preset whose file is missing, beside whatever the folder holds;
+    // no file is replaced, so the user's own and edited factory presets stay as they are.
+    bool restoreFactoryPresets();
+
+    // Writes the current state as a preset file at file (not necessarily in the folder), as a
+    // save writes one; the list does not change. False when it could not be written.
+    bool exportTo (const juce::File& file) const { return PresetFile::write (file, stateToStore(), false); }
 
     // The name a typed text stands for (PresetNames::legalName).
     static juce::String legalName (const juce::String& typed) { return PresetNames::legalName (typed); }

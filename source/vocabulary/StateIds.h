@@ -66,8 +66,10 @@ inline const juce::Identifier presetRoot { "QUORVEL_PRESET" };
 inline const juce::Identifier presetBase { "base" };
 
 //============================================================================== the settings file
-// The root element of the settings file and its two keys.
+// The root element of the settings file and its keys.
 inline const juce::Identifier settingsRoot { "PROPERTIES" };
 inline const juce::Identifier windowSize { "windowSizeGlobal" };
 inline const juce::Identifier stfuOnLoad { "stfuOnLoadGlobal" };
+// The version of the factory preset set last written into the preset folder (absent: none).
+inline const juce::Identifier factoryPresetsInstalled { "factoryPresetsInstalled" };
 } // namespace StateIds

@@ -1,5 +1,6 @@
 #include "editor/EditorFixture.h"
 #include "editor/EditorTestHelpers.h"
+#include "presets/FactoryPresets.h"
 
 using namespace EditorTest;
 
@@ -88,6 +89,7 @@ TEST_F (PresetsPageFlow, the_page_lays_out_the_header_the_four_buttons_the_promp
     EXPECT_EQ (page().folderButton.getBounds(), juce::Rectangle<int> (265, 58, 77, 20));
     EXPECT_EQ (page().promptEditor.getBounds(), juce::Rectangle<int> (18, 56, 324, 24));
     EXPECT_EQ (page().list.getBounds(), juce::Rectangle<int> (18, 104, 324, 372));
+    EXPECT_EQ (page().restoreFactoryButton.getBounds(), juce::Rectangle<int> (202, 83, 140, 16));
     EXPECT_EQ (page().list.getRowHeight(), 26);
     EXPECT_FALSE (page().promptEditor.isVisible());
 
@@ -142,7 +144,7 @@ TEST_F (PresetsPageFlow, save_as_a_listed_name_in_other_letter_case_saves_that_p
     editBlend (0.61f);
     typeInPrompt (PresetsPage::Prompt::saveAs, "init");
 
-    EXPECT_EQ (presetFiles (dir.folder), juce::StringArray ("Dust.quorvel", "Glass.quorvel", "Init.quorvel"));
+    EXPECT_EQ (presetFiles (dir.folder), juce::StringArray ("Dust.quorvel", "Glass.quorvel", "Init.quorvel", "Quorvel.settings"));
     EXPECT_NEAR (blendIn (dir.file ("Init.quorvel")), 0.61f, 1e-6f);
     EXPECT_EQ (currentName(), "Init");
     expectHeadersShow ("Init");
@@ -150,7 +152,7 @@ TEST_F (PresetsPageFlow, save_as_a_listed_name_in_other_letter_case_saves_that_p
 
     // A rename right after renames the preset just saved.
     typeInPrompt (PresetsPage::Prompt::rename, "Start");
-    EXPECT_EQ (presetFiles (dir.folder), juce::StringArray ("Dust.quorvel", "Glass.quorvel", "Start.quorvel"));
+    EXPECT_EQ (presetFiles (dir.folder), juce::StringArray ("Dust.quorvel", "Glass.quorvel", "Quorvel.settings", "Start.quorvel"));
     expectHeadersShow ("Start");
 }
 
@@ -191,7 +193,7 @@ TEST_F (PresetsPageFlow, typed_names_are_trimmed_and_made_legal_file_names_and_b
     // Nothing was written outside the preset folder or into a sub-folder.
     EXPECT_EQ (presetFiles (dir.folder),
                juce::StringArray ("..up.quorvel", "abc.quorvel", "Dust.quorvel", "Glass.quorvel", "Init.quorvel",
-                                  "quoted x.quorvel"));
+                                  "Quorvel.settings", "quoted x.quorvel"));
     EXPECT_FALSE (dir.folder.getSiblingFile ("up.quorvel").exists());
 
     for (const auto* blank : { "", "    ", "///", "?*" })
@@ -278,6 +280,26 @@ TEST_F (PresetsPageFlow, a_rename_never_replaces_a_file_even_when_every_numbered
     EXPECT_NEAR (blendIn (dir.file ("Glass 999.quorvel")), 0.999f, 1e-6f);
     EXPECT_TRUE (dir.file ("Notes 2.quorvel").existsAsFile());
     EXPECT_EQ (currentName(), "Notes 2");
+}
+
+TEST_F (PresetsPageFlow, restore_factory_presets_lists_the_missing_ones_and_leaves_the_users_files_and_current_preset_alone)
+{
+    // The fixture's folder records the factory set as installed and holds none of it: all missing.
+    selectPreset ("Glass");
+    const auto dust = dir.file ("Dust.quorvel").loadFileAsString();
+    const auto glass = dir.file ("Glass.quorvel").loadFileAsString();
+
+    page().restoreFactoryButton.triggerClick();
+    dispatchPendingMessages();
+
+    const auto factory = FactoryPresets::all();
+    EXPECT_EQ (page().getNumRows(), 3 + (int) factory.size());
+    for (const auto& preset : factory)
+        EXPECT_TRUE (dir.file (preset.name + ".quorvel").existsAsFile()) << preset.name;
+    EXPECT_EQ (dir.file ("Dust.quorvel").loadFileAsString(), dust);
+    EXPECT_EQ (dir.file ("Glass.quorvel").loadFileAsString(), glass);
+    EXPECT_EQ (currentName(), "Glass");
+    EXPECT_EQ (page().list.getSelectedRow(), manager().indexOf ("Glass"));
 }
 
 TEST_F (PresetsPageFlow, delete_removes_the_current_user_preset_and_loads_the_first_one_but_never_a_base_preset)

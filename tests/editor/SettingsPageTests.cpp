@@ -49,11 +49,14 @@ TEST_F (SettingsPageFlow, a_fresh_installation_shows_full_size_and_stfu_on)
 
 TEST_F (SettingsPageFlow, moving_a_slider_changes_nothing_until_save_writes_the_file_and_resizes_the_window)
 {
+    // The fixture's folder already has a settings file: it records the factory presets.
+    const auto before = AppSettings::settingsFile().loadFileAsString();
     page().windowSizeSlider.setValue (150.0, juce::sendNotificationSync);
     page().stfuSlider.setValue (0.0, juce::sendNotificationSync);
     EXPECT_TRUE (page().dirty);
     EXPECT_EQ (editor->getWidth(), 360);
-    EXPECT_FALSE (AppSettings::settingsFile().exists());
+    EXPECT_EQ (AppSettings::settingsFile().loadFileAsString(), before);
+    EXPECT_EQ (stored(), std::make_pair (100.0, true));
 
     page().saveButton.onClick();
 

@@ -25,7 +25,8 @@ TEST (AppSettings, saved_values_are_what_the_next_read_sees)
     std::map<juce::String, juce::String> values;
     for (auto* e : xml->getChildWithTagNameIterator ("VALUE"))
         values[e->getStringAttribute ("name")] = e->getStringAttribute ("val");
-    EXPECT_EQ (values.size(), 2u);
+    EXPECT_EQ (values.size(), 3u);
+    EXPECT_EQ (values["factoryPresetsInstalled"], juce::String (FactoryPresets::setVersion)); // the folder's record stays
     EXPECT_DOUBLE_EQ (values["windowSizeGlobal"].getDoubleValue(), 150.0);
     EXPECT_EQ (values["stfuOnLoadGlobal"], "0");
 

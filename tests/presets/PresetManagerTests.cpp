@@ -19,7 +19,9 @@ TEST (PresetFolder, first_start_writes_a_base_init_preset_into_an_empty_or_missi
         QuorvelAudioProcessor p;
 
         EXPECT_TRUE (dir.folder.isDirectory());
-        EXPECT_EQ (p.presetManager.getNames(), juce::StringArray ("Init"));
+        // A missing folder is a first start, which also brings the factory presets (FactoryPresetTests).
+        EXPECT_EQ (p.presetManager.getName (0), "Init");
+        EXPECT_EQ (p.presetManager.getNumPresets(), folderExists ? 1 : 1 + (int) FactoryPresets::all().size());
         EXPECT_EQ (p.presetManager.currentIndex, 0);
 
         const auto file = dir.file ("Init.quorvel");
@@ -153,7 +155,7 @@ TEST (PresetFiles, a_write_that_fails_part_way_leaves_the_existing_preset_intact
 
     EXPECT_FALSE (written);
     EXPECT_EQ (file.loadFileAsString(), original);
-    EXPECT_EQ (folderContents (dir.folder), juce::StringArray ("Keep.quorvel"));
+    EXPECT_EQ (folderContents (dir.folder), juce::StringArray ({ "Keep.quorvel", "Quorvel.settings" }));
 
     // Targets that cannot be replaced: a folder in the way, a parent that is a file.
     dir.file ("Folder.quorvel").createDirectory();
@@ -161,7 +163,7 @@ TEST (PresetFiles, a_write_that_fails_part_way_leaves_the_existing_preset_intact
     EXPECT_TRUE (dir.file ("Folder.quorvel").isDirectory());
     EXPECT_FALSE (PresetManager::writeState (file.getChildFile ("Inside.quorvel"), juce::ValueTree ("PARAMETERS"), false));
     EXPECT_EQ (file.loadFileAsString(), original);
-    EXPECT_EQ (folderContents (dir.folder), juce::StringArray ({ "Folder.quorvel", "Keep.quorvel" }));
+    EXPECT_EQ (folderContents (dir.folder), juce::StringArray ({ "Folder.quorvel", "Keep.quorvel", "Quorvel.settings" }));
 }
 
 TEST (PresetFiles, preset_names_never_lead_out_of_the_preset_folder)
@@ -192,7 +194,7 @@ TEST (PresetFiles, a_hand_made_init_that_is_not_base_keeps_its_sound_and_serves_
 
     // Listed as the base preset, while its file stays exactly as the user wrote it.
     EXPECT_EQ (bytesOf (dir.file ("Init.quorvel")), original);
-    EXPECT_EQ (folderContents (dir.folder), juce::StringArray ("Init.quorvel"));
+    EXPECT_EQ (folderContents (dir.folder), juce::StringArray ({ "Init.quorvel", "Quorvel.settings" }));
     p.presetManager.load (0);
     EXPECT_FLOAT_EQ (valueOf (p, ParamIDs::blend), 0.75f);
 

@@ -103,7 +103,7 @@ TEST (PresetSafety, an_init_file_the_scan_cannot_read_survives_every_operation_b
         EXPECT_TRUE (m.remove());
 
         EXPECT_EQ (m.getNames(), juce::StringArray ("Init 2"));
-        EXPECT_EQ (folderContents (caseDir.folder), juce::StringArray ({ "Init 2.quorvel", "Init.quorvel" }));
+        EXPECT_EQ (folderContents (caseDir.folder), juce::StringArray ({ "Init 2.quorvel", "Init.quorvel", "Quorvel.settings" }));
         EXPECT_EQ (bytesOf (init), c.bytes);
     }
 }
@@ -229,7 +229,7 @@ TEST_F (PresetOps, save_as_a_name_listed_in_other_letter_case_writes_that_preset
 
         EXPECT_TRUE (manager().saveAs (c.typed));
 
-        EXPECT_EQ (folderContents (dir.folder), juce::StringArray ({ "Dust.quorvel", "Init.quorvel" }));
+        EXPECT_EQ (folderContents (dir.folder), juce::StringArray ({ "Dust.quorvel", "Init.quorvel", "Quorvel.settings" }));
         const auto file = dir.file (juce::String (c.saved) + ".quorvel");
         bool base = ! c.base;
         PresetManager::readState (file, base);
@@ -347,7 +347,7 @@ TEST_F (PresetOps, in_a_folder_that_cannot_be_written_no_operation_writes_or_rep
     }
 
     EXPECT_EQ (blocker.loadFileAsString(), "a file, not a folder");
-    EXPECT_EQ (folderContents (dir.folder), juce::StringArray ("blocker"));
+    EXPECT_EQ (folderContents (dir.folder), juce::StringArray ({ "Quorvel.settings", "blocker" }));
     setenv ("QUORVEL_PRESET_DIR", dir.folder.getFullPathName().toRawUTF8(), 1);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "plugin/PluginProcessor.h"
+#include "presets/AppSettings.h"
+#include "presets/FactoryPresets.h"
 
 #include <cstdlib>
 #include <string>
@@ -12,7 +14,14 @@ namespace StateTest
 class ScopedPresetDir
 {
 public:
-    explicit ScopedPresetDir (bool createFolder = true)
+    enum class Factory
+    {
+        installed, // a folder an earlier start set up: its settings record the factory set, so no factory preset is written
+        fresh      // nothing recorded: the first processor writes the factory presets
+    };
+
+    // A folder that is not created is always fresh: its settings file would create it.
+    explicit ScopedPresetDir (bool createFolder = true, Factory factory = Factory::installed)
     {
         const auto* current = std::getenv ("QUORVEL_PRESET_DIR");
         previous = current != nullptr ? current : "";
@@ -23,6 +32,9 @@ public:
             folder.createDirectory();
 
         setenv ("QUORVEL_PRESET_DIR", folder.getFullPathName().toRawUTF8(), 1);
+
+        if (createFolder && factory == Factory::installed)
+            AppSettings::saveFactoryPresetsInstalled (FactoryPresets::setVersion);
     }
 
     ~ScopedPresetDir()

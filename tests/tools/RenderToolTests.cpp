@@ -3,6 +3,8 @@
 #include "RenderTool.h"
 
 #include "plugin/PluginProcessor.h"
+#include "presets/AppSettings.h"
+#include "presets/FactoryPresets.h"
 #include "presets/PresetManager.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -352,6 +354,7 @@ TEST_F (RenderToolTest, presets_are_listed_and_applied_by_name_or_file_before_th
     ASSERT_TRUE (presets.createDirectory());
     const juce::String previous (std::getenv ("QUORVEL_PRESET_DIR"));
     setenv ("QUORVEL_PRESET_DIR", presets.getFullPathName().toRawUTF8(), 1);
+    AppSettings::saveFactoryPresetsInstalled (FactoryPresets::setVersion); // a folder set up before: Init alone
 
     {
         // Blend 0 and level -24 dB: the output is the input, 24 dB down, whatever the grains do.
@@ -389,6 +392,21 @@ TEST_F (RenderToolTest, presets_are_listed_and_applied_by_name_or_file_before_th
     EXPECT_EQ (runTool ({ "-o", "x.wav", "--preset", "Nowhere" }), RenderTool::badUsage);
     expectOneErrorLine ("no preset named or stored at 'Nowhere'");
     EXPECT_FALSE (file ("x.wav").exists());
+
+    // --save-preset writes what the preset and the settings made, as a preset file of its own.
+    ASSERT_EQ (runTool ({ "-o", "saved.wav", "--length", "1", "--tail", "0", "--preset", "Quiet", "--set", "size=900",
+                          "--save-preset", "made.quorvel", "--quiet" }),
+               RenderTool::success)
+        << err;
+    bool isBase = true;
+    const auto made = PresetManager::readState (file ("made.quorvel"), isBase);
+    EXPECT_FALSE (isBase);
+    EXPECT_FLOAT_EQ ((float) made.getChildWithProperty ("id", "size")["value"], 900.0f);
+    EXPECT_FLOAT_EQ ((float) made.getChildWithProperty ("id", "level")["value"], -24.0f);
+    EXPECT_FALSE (made.hasProperty ("currentPreset"));
+    EXPECT_EQ (runTool ({ "-o", "y.wav", "--save-preset", "made.txt" }), RenderTool::badUsage);
+    expectOneErrorLine ("the saved preset 'made.txt' must be a .quorvel file");
+    EXPECT_FALSE (file ("made.txt").exists());
 
     if (previous.isNotEmpty())
         setenv ("QUORVEL_PRESET_DIR", previous.toRawUTF8(), 1);

@@ -209,6 +209,16 @@ CommandLine makeCommandLine (Reading& r)
         .notBlank()
         .once ("only one preset may be given");
 
+    commandLine.value ("--save-preset", "FILE",
+                       "also write the settings, after --preset, --set and --mod, as a\n"
+                       ".quorvel preset file",
+                       handler ([&r] (const juce::String& v) {
+                           r.options.savePreset = r.workingDirectory.getChildFile (v.trim());
+                           return juce::String();
+                       }))
+        .notBlank()
+        .once ("only one preset file may be saved");
+
     commandLine.flag ("--list-presets", "list the presets of the preset folder and exit", [&o] { o.listPresets = true; }).alone();
     commandLine.flag ("--list-params", "list the parameters with their ranges and exit", [&o] { o.listParameters = true; }).alone();
 
@@ -331,6 +341,9 @@ Result parse (const juce::StringArray& args, const juce::File& workingDirectory)
 
     if (o.png != juce::File() && o.png == o.output)
         return fail ("the picture and the output are the same file");
+
+    if (o.savePreset != juce::File() && ! o.savePreset.hasFileExtension ("quorvel"))
+        return fail ("the saved preset " + quoted (o.savePreset.getFileName()) + " must be a .quorvel file");
 
     return result;
 }

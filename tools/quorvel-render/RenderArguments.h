@@ -48,7 +48,8 @@ struct Options
     int bitDepth = 24;
     bool quiet = false;
     bool listParameters = false;
-    juce::String preset; // a preset name or a ".quorvel" file; empty: none
+    juce::String preset;   // a preset name or a ".quorvel" file; empty: none
+    juce::File savePreset; // none: the settings are not saved
     bool listPresets = false;
     bool help = false;
 };

@@ -128,6 +128,9 @@ int run (const juce::StringArray& args, const juce::File& workingDirectory,
         changeValues.push_back (*value);
     }
 
+    if (options.savePreset != juce::File() && ! processor.presetManager.exportTo (options.savePreset))
+        return fail (failed, "cannot write " + quoted (options.savePreset));
+
     // The source: a file, or the built-in phrase.
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
