@@ -18,10 +18,12 @@ void MemoryViewPublisher::publish() noexcept
         return;
 
     auto& frame = frames[(size_t) writing];
-    const double length = (double) memory.getLength();
-    const auto placeOf = [length] (double position) {
-        const double place = std::fmod (position, length) / length;
-        return (float) (place < 0.0 ? place + 1.0 : place);
+    // Counted from the write head's lap, so a place needs no division or remainder.
+    const double lapStart = (double) memory.getLapStart();
+    const double perCell = 1.0 / (double) memory.getLength();
+    const auto placeOf = [lapStart, perCell] (double position) {
+        const double laps = (position - lapStart) * perCell;
+        return (float) (laps - std::floor (laps));
     };
 
     frame.valid = true;
