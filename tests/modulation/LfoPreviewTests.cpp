@@ -1,4 +1,5 @@
 #include "ModulationTestSupport.h"
+#include "support/StubProcessor.h"
 
 #include "modulation/LfoDivisions.h"
 #include "modulation/LfoPreview.h"
@@ -12,27 +13,9 @@ using namespace ModulationTestSupport;
 namespace
 {
 // A processor with the same parameters that does not publish LFO phases.
-struct PlainProcessor : juce::AudioProcessor
+struct PlainProcessor : StubProcessor
 {
     PlainProcessor() : apvts (*this, nullptr, "PARAMETERS", Parameters::createParameterLayout()) {}
-
-    const juce::String getName() const override { return "plain"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState apvts;
 };

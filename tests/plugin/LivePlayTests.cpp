@@ -202,26 +202,20 @@ struct Song
     double ppq = 0.0;
 };
 
-// Every sample at which a grain started while the host played song, block by block. A grain's
-// start is the block's end minus its age.
-std::set<juce::int64> syncedStarts (double rate, int division, int blockSize, const std::vector<Song>& blocks)
+// Every sample at which a grain started, running blocks of blockSize; before each block,
+// setBlock (b) sets the host's transport. A grain's start is the block's end minus its age;
+// grains of a second outlive a block, so none goes unseen.
+std::set<juce::int64> grainStarts (QuorvelAudioProcessor& processor, HostTransport& host, int numBlocks, int blockSize,
+                                   const std::function<void (int)>& setBlock)
 {
-    QuorvelAudioProcessor processor;
-    processor.setRandomSeed (10);
-    HostTransport host;
     processor.setPlayHead (&host);
-    processor.prepareToPlay (rate, blockSize);
-    set (processor, ParamIDs::grainSync, 1.0f);
-    set (processor, ParamIDs::syncDiv, (float) division);
-    set (processor, ParamIDs::size, 1000.0f); // grains outlive a block, so none goes unseen
+    set (processor, ParamIDs::size, 1000.0f);
 
     std::set<juce::int64> starts;
     juce::int64 at = 0;
-    for (const auto& song : blocks)
+    for (int b = 0; b < numBlocks; ++b)
     {
-        host.info.setIsPlaying (true);
-        host.info.setBpm (song.bpm);
-        host.info.setPpqPosition (song.ppq);
+        setBlock (b);
         run (processor, at, blockSize, blockSize, [] (juce::int64) { return 0.1f; });
         const auto& grains = processor.getPipeline().getGrains();
         for (int g = 0; g < grains.getGrainCount(); ++g)
@@ -229,6 +223,23 @@ std::set<juce::int64> syncedStarts (double rate, int division, int blockSize, co
     }
     processor.setPlayHead (nullptr);
     return starts;
+}
+
+// The starts while the host plays song, a position and tempo per block.
+std::set<juce::int64> syncedStarts (double rate, int division, int blockSize, const std::vector<Song>& blocks)
+{
+    QuorvelAudioProcessor processor;
+    processor.setRandomSeed (10);
+    processor.prepareToPlay (rate, blockSize);
+    set (processor, ParamIDs::grainSync, 1.0f);
+    set (processor, ParamIDs::syncDiv, (float) division);
+
+    HostTransport host;
+    return grainStarts (processor, host, (int) blocks.size(), blockSize, [&] (int b) {
+        host.info.setIsPlaying (true);
+        host.info.setBpm (blocks[(size_t) b].bpm);
+        host.info.setPpqPosition (blocks[(size_t) b].ppq);
+    });
 }
 } // namespace
 
@@ -280,25 +291,14 @@ TEST (GrainSync, while_stopped_grains_follow_the_last_tempo_a_step_apart)
     constexpr double rate = 48000.0;
     QuorvelAudioProcessor processor;
     processor.setRandomSeed (10);
-    HostTransport host;
-    processor.setPlayHead (&host);
     processor.prepareToPlay (rate, 256);
     set (processor, ParamIDs::grainSync, 1.0f);
     set (processor, ParamIDs::syncDiv, 6.0f); // "1/8"
-    set (processor, ParamIDs::size, 1000.0f);
 
+    HostTransport host;
     host.info.setIsPlaying (false);
     host.info.setBpm (150.0);
-    std::set<juce::int64> starts;
-    juce::int64 at = 0;
-    for (int b = 0; b < 375; ++b)
-    {
-        run (processor, at, 256, 256, [] (juce::int64) { return 0.1f; });
-        const auto& grains = processor.getPipeline().getGrains();
-        for (int g = 0; g < grains.getGrainCount(); ++g)
-            starts.insert (at - (juce::int64) std::llround (grains.getGrain (g).age));
-    }
-    processor.setPlayHead (nullptr);
+    const auto starts = grainStarts (processor, host, 375, 256, [] (int) {});
 
     // An eighth at 150 is 0.2 s.
     ASSERT_GE (starts.size(), 9u);

@@ -1,5 +1,6 @@
 #include "OfflineRender.h"
 #include "RenderPlayHead.h"
+#include "support/StubProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace
 {
 // Records what the processor sees of each block: where it starts, its length, the value of its
 // one parameter and the transport.
-class ProbeProcessor : public juce::AudioProcessor
+class ProbeProcessor : public StubProcessor
 {
 public:
     struct Block
@@ -22,9 +23,9 @@ public:
     };
 
     ProbeProcessor()
-        : AudioProcessor (BusesProperties()
-                              .withInput ("in", juce::AudioChannelSet::stereo())
-                              .withOutput ("out", juce::AudioChannelSet::stereo()))
+        : StubProcessor (BusesProperties()
+                             .withInput ("in", juce::AudioChannelSet::stereo())
+                             .withOutput ("out", juce::AudioChannelSet::stereo()))
     {
         addParameter (value = new juce::AudioParameterFloat (juce::ParameterID { "value", 1 }, "value", 0.0f, 100.0f, 0.0f));
     }
@@ -37,26 +38,13 @@ public:
         blocks.push_back (block);
         processed += buffer.getNumSamples();
     }
+    using StubProcessor::processBlock;
 
     void setValue (float plain) { value->setValueNotifyingHost (value->convertTo0to1 (plain)); }
 
     std::vector<Block> blocks;
 
     const juce::String getName() const override { return "probe"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     juce::AudioParameterFloat* value = nullptr;
