@@ -5,6 +5,7 @@
 #include "RealTimeCounters.h"
 
 #include "editor/MemoryView.h"
+#include "engine/MemoryPeaks.h"
 #include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -41,6 +42,46 @@ void processBlockWithView (benchmark::State& state, bool viewOpen)
     RealTimeCounters::report (state, blockSize / sampleRate);
 }
 
+// The audio thread's whole share of the view, per block of the defaults: the outline kept as
+// the block's samples are recorded (two channels), and one frame of the grains published.
+// Compare with processBlock/defaults_48k's time per block.
+void publishingPerBlock (benchmark::State& state)
+{
+    QuorvelAudioProcessor processor;
+    processor.setRandomSeed (1);
+    OfflineRender::prepare (processor, 2, sampleRate, blockSize);
+    LoopedSource source (sampleRate, 8.0, blockSize);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < (int) (6.0 * sampleRate) / blockSize; ++i)
+        processor.processBlock (source.next(), midi);
+
+    auto& view = processor.getMemoryView();
+    view.setViewShowing (true);
+
+    // The outline's share: a block's cells taken in a stretch at a time, as the pipeline does.
+    constexpr int length = 240000;
+    MemoryPeaks peaks;
+    peaks.prepare (length);
+    std::vector<float> frames (2 * length);
+    juce::Random noise (3);
+    for (auto& x : frames)
+        x = noise.nextFloat() - 0.5f;
+
+    int cell = 0;
+    for (auto _ : state)
+    {
+        for (int done = 0; done < (state.range (1) != 0 ? blockSize : 0); done += 128)
+        {
+            const int n = std::min (128, length - cell);
+            peaks.addRecorded (frames.data(), cell, n);
+            cell = (cell + n) % length;
+        }
+        if (state.range (0) != 0)
+            view.publish();
+        benchmark::ClobberMemory();
+    }
+}
+
 // 300 grains spread over the memory at every age, both directions and pans, over a full outline.
 void paintFrame (benchmark::State& state)
 {
@@ -71,4 +112,5 @@ void paintFrame (benchmark::State& state)
 
 BENCHMARK_CAPTURE (processBlockWithView, defaults_48k_view_closed, false)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processBlockWithView, defaults_48k_view_open, true)->Unit (benchmark::kMicrosecond);
+BENCHMARK (publishingPerBlock)->Args ({ 1, 1 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintFrame)->Unit (benchmark::kMicrosecond);

@@ -230,8 +230,9 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
     SampleControls held {};
     bool steady = false;
 
-    // Sample `at` of the block: the grid point's controls first when it is one.
-    auto nextControls = [&] (int at) noexcept {
+    // Sample `at` of the block: the grid point's controls first when it is one. The controls
+    // are kept in held and handed out by reference: they are read every sample.
+    auto nextControls = [&] (int at) noexcept -> const SampleControls& {
         if (samplesToControlPoint == 0)
         {
             applyControls (takeControls (source, at));
@@ -242,7 +243,7 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
         if (steady)
             return held;
 
-        SampleControls s;
+        SampleControls& s = held;
         s.blend = smoothBlend.getNext();
         s.damp = smoothDamp.getNext();
         s.drive = smoothDrive.getNext();
@@ -269,7 +270,6 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
                     || smoothRegenScale.isRamping() || smoothKeep.isRamping() || smoothSize.isRamping()
                     || smoothDensity.isRamping() || smoothSpray.isRamping() || smoothFall.isRamping()
                     || smoothReverse.isRamping() || smoothWrite.isRamping());
-        held = s;
         return s;
     };
 
@@ -277,7 +277,7 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
     {
         // The grains of a stretch are rendered together, grain by grain; the stretch starts
         // with the one sample on which a grain may be due.
-        const SampleControls first = nextControls (i);
+        const SampleControls& first = nextControls (i);
         const ContentionMode mode = active.contention;
         if (active.grainSync)
         {
@@ -298,7 +298,8 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
         for (int k = 0; k < n; ++k)
         {
             const auto at = (size_t) k;
-            const SampleControls controls = k == 0 ? first : nextControls (i + k);
+            // held is still the first sample's: nothing since has taken controls.
+            const SampleControls& controls = k == 0 ? first : nextControls (i + k);
 
             // Only a memory of near-overflow values can make the sum non-finite; it must not
             // reach the feedback loop's filter states.
@@ -332,12 +333,14 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
 
         // Frozen, nothing is written and the write head stands still; on the way in and out the
         // cells cross-fade between what they held and what the recording would make of them.
+        int recorded = 0;
         for (int k = 0; k < n; ++k)
         {
             const auto at = (size_t) k;
             const float write = loop.write[at];
             if (! (write > 0.0f))
                 continue;
+            ++recorded;
 
             const float keep = (1.0f - write) + write * loop.keep[at];
             grains.record (0, write * finiteOrZero (loop.inL[at] + loop.wetL[at] * loop.effectiveRegen[at]), keep);
@@ -345,6 +348,7 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
                 grains.record (1, write * finiteOrZero (loop.inR[at] + loop.wetR[at] * loop.effectiveRegen[at]), keep);
             grains.advanceWriteHead();
         }
+        grains.updatePeaks (recorded);
         i += n;
         clockSamples += n;
     }

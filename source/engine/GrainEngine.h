@@ -80,6 +80,8 @@ public:
     // Once per sample and processed channel, after renderBlock.
     void record (int channel, float value, float keep) noexcept { memory.record (channel, value, keep); }
     void advanceWriteHead() noexcept { memory.advance(); }
+    // After a stretch: the memory's outline takes in the count cells just recorded.
+    void updatePeaks (int count) noexcept { memory.updatePeaks (count); }
 
     int getGrainCount() const noexcept { return voices.count; }
     Grain getGrain (int index) const noexcept;

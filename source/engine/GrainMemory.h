@@ -35,7 +35,6 @@ public:
             frame[1] = stored;
         const float sum = frame[0] + frame[1];
         sumCells[writeCell] = sum;
-        peaks.add (stored);
 
         if (writeCell == 0)
         {
@@ -54,7 +53,19 @@ public:
             writeCell = 0;
             lapStart += memoryLength;
         }
-        peaks.advance (writeCell);
+    }
+
+    // The outline takes in the last count cells recorded (count at most the memory's length).
+    void updatePeaks (int count) noexcept
+    {
+        int first = writeCell - count;
+        if (first < 0)
+        {
+            peaks.addRecorded (storage.data(), first + memoryLength, -first);
+            count += first;
+            first = 0;
+        }
+        peaks.addRecorded (storage.data(), first, count);
     }
 
     // Samples recorded since the last clear; never wrapped.

@@ -27,6 +27,7 @@ void recordFrames (GrainMemory& memory, int count, float (*left) (int64_t), floa
         if (memory.getChannels() > 1)
             memory.record (1, right (at), keep);
         memory.advance();
+        memory.updatePeaks (1);
     }
 }
 
