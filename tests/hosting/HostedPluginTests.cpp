@@ -111,9 +111,9 @@ TEST_P (HostedPluginTest, the_live_parameters_reach_the_plugin_with_their_ranges
     {
         const char* name;
         const char* id;
-        float plain;       // the setting in the parameter's own units
-        float normalised;  // where the host puts it
-        const char* text;  // as the plug-in shows it
+        float plain;      // the setting in the parameter's own units
+        float normalised; // where the host puts it
+        const char* text; // as the plug-in shows it
     };
     const Case cases[] {
         { "freeze", "freeze", 1.0f, 1.0f, "On" },
