@@ -15,7 +15,7 @@ std::vector<Preset> all()
 
     for (int i = 0; i < FactoryPresetData::namedResourceListSize; ++i)
     {
-        const juce::String fileName (juce::CharPointer_UTF8 (FactoryPresetData::originalFilenames[i]));
+        const juce::String fileName { juce::CharPointer_UTF8 (FactoryPresetData::originalFilenames[i]) };
 
         if (! fileName.endsWith (PresetFile::extension))
             continue;
