@@ -102,7 +102,7 @@ juce::String LfoRateRow::valueText (bool sync, double value)
     {
         const auto& divisions = ChoiceLists::lfoDivisions;
         const auto index = juce::jlimit (0, (int) divisions.size() - 1, (int) std::floor (value));
-        return divisions[(size_t) index].label;
+        return divisions[(size_t) index].text;
     }
 
     return juce::String (value, value < oneDecimalFrom ? 2 : 1);

@@ -33,7 +33,7 @@ inline constexpr std::array<const char*, numLfoShapes> lfoShapes { "sine", "tria
 // A tempo division: its text and the cycle length in quarter notes.
 struct Division
 {
-    const char* label;
+    const char* text;
     float beats;
 };
 
@@ -57,7 +57,7 @@ inline constexpr std::array<Division, 12> lfoDivisions { {
 // song position stays on the host's.
 struct SyncDivision
 {
-    const char* label;
+    const char* text;
     double beats;
 };
 
@@ -164,39 +164,16 @@ juce::StringArray column (const Table& table, Field field)
     return list;
 }
 
-template <size_t n>
-juce::StringArray texts (const std::array<Division, n>& table)
+// The texts of a table's entries, and their short names where they have them.
+template <typename Row, size_t n>
+juce::StringArray texts (const std::array<Row, n>& table)
 {
-    return column (table, &Division::label);
+    return column (table, &Row::text);
 }
 
-template <size_t n>
-juce::StringArray texts (const std::array<SyncDivision, n>& table)
+template <typename Row, size_t n>
+juce::StringArray shortTexts (const std::array<Row, n>& table)
 {
-    return column (table, &SyncDivision::label);
-}
-
-template <size_t n>
-juce::StringArray texts (const std::array<Scale, n>& table)
-{
-    return column (table, &Scale::text);
-}
-
-template <size_t n>
-juce::StringArray shortTexts (const std::array<Scale, n>& table)
-{
-    return column (table, &Scale::shortText);
-}
-
-template <size_t n>
-juce::StringArray texts (const std::array<Entry, n>& table)
-{
-    return column (table, &Entry::text);
-}
-
-template <size_t n>
-juce::StringArray shortTexts (const std::array<Entry, n>& table)
-{
-    return column (table, &Entry::shortText);
+    return column (table, &Row::shortText);
 }
 } // namespace ChoiceLists

@@ -133,7 +133,9 @@ TEST_P (HostedPluginTest, the_live_parameters_reach_the_plugin_with_their_ranges
         auto* hosted = parameterNamed (plugin(), c.name);
         ASSERT_NE (hosted, nullptr);
         if (GetParam() == Kind::vst3)
+        {
             EXPECT_EQ (hosted->getText (c.normalised, 64), c.text);
+        }
 
         hosted->setValueNotifyingHost (c.normalised);
         runOneBlock (plugin()); // LV2 sends changes in the audio callback

@@ -4,6 +4,7 @@
 #include "OfflineRender.h"
 #include "engine/DefaultControls.h"
 #include "modulation/ModMatrix.h"
+#include "modulation/ModulationTestSupport.h"
 #include "plugin/EngineControls.h"
 #include "plugin/PluginProcessor.h"
 #include "vocabulary/ParamIDs.h"
@@ -16,11 +17,7 @@
 
 namespace
 {
-void set (QuorvelAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* param = processor.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using ModulationTestSupport::setRaw;
 
 float gainOf (float db)
 {
@@ -56,9 +53,9 @@ TEST (ControlRate, the_first_block_after_every_prepare_follows_the_parameters_fr
     for (const Setting s : { Setting { -24.0f, 0.2f, 500.0f }, Setting { -6.0f, 0.7f, 90.0f } })
     {
         SCOPED_TRACE (s.levelDb);
-        set (processor, ParamIDs::level, s.levelDb);
-        set (processor, ParamIDs::blend, s.blend);
-        set (processor, ParamIDs::size, s.sizeMs);
+        setRaw (processor.apvts, ParamIDs::level, s.levelDb);
+        setRaw (processor.apvts, ParamIDs::blend, s.blend);
+        setRaw (processor.apvts, ParamIDs::size, s.sizeMs);
 
         // The memory is empty after a prepare, so the output is the dry part alone.
         const auto out = firstBlockAfterPrepare (processor, fs, blockSize);
@@ -70,8 +67,8 @@ TEST (ControlRate, the_first_block_after_every_prepare_follows_the_parameters_fr
                 << "sample " << i;
 
         // Something else runs between the two prepares, so nothing is left over by chance.
-        set (processor, ParamIDs::level, 0.0f);
-        set (processor, ParamIDs::blend, 0.5f);
+        setRaw (processor.apvts, ParamIDs::level, 0.0f);
+        setRaw (processor.apvts, ParamIDs::blend, 0.5f);
         firstBlockAfterPrepare (processor, fs, blockSize);
         firstBlockAfterPrepare (processor, fs, blockSize);
     }
@@ -112,15 +109,15 @@ std::vector<float> renderPhrase (int blockSize, bool modulated)
 {
     auto processor = std::make_unique<QuorvelAudioProcessor>();
     processor->setRandomSeed (21);
-    set (*processor, ParamIDs::regen, 0.8f);
-    set (*processor, ParamIDs::blend, 0.6f);
+    setRaw (processor->apvts, ParamIDs::regen, 0.8f);
+    setRaw (processor->apvts, ParamIDs::blend, 0.6f);
     if (modulated)
     {
         // Two LFOs fast enough that a host block of thousands of samples would step them
         // audibly, on four parameters.
-        set (*processor, ParamIDs::lfoParam (1, "Rate"), 6.0f);
-        set (*processor, ParamIDs::lfoParam (2, "Rate"), 2.3f);
-        set (*processor, ParamIDs::lfoParam (2, "Shape"), 1.0f);
+        setRaw (processor->apvts, ParamIDs::lfoParam (1, "Rate"), 6.0f);
+        setRaw (processor->apvts, ParamIDs::lfoParam (2, "Rate"), 2.3f);
+        setRaw (processor->apvts, ParamIDs::lfoParam (2, "Shape"), 1.0f);
         auto& state = processor->apvts.state;
         ModMatrix::setSlot (state, ParamIDs::size, 1, { true, 0.8f, ModDirection::bipolar }, nullptr);
         ModMatrix::setSlot (state, ParamIDs::fall, 1, { true, 0.3f, ModDirection::up }, nullptr);

@@ -1,6 +1,7 @@
 // Every factory preset, loaded as a user loads it, through noise and the built-in phrase: its
 // level stays in bounds, and the presets built on freeze and grain sync show them.
 #include "DemoSource.h"
+#include "modulation/ModulationTestSupport.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "state/StateTestSupport.h"
@@ -127,11 +128,6 @@ TEST (FactoryPresetLevels, the_frozen_pad_holds_its_memory_once_frozen_and_keeps
 
 TEST (FactoryPresetLevels, presets_with_grain_sync_start_their_grains_on_the_grid_of_a_playing_transport)
 {
-    struct HostTransport : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override { return info; }
-        PositionInfo info;
-    };
     constexpr double bpm = 120.0;
 
     int synced = 0;
@@ -144,7 +140,7 @@ TEST (FactoryPresetLevels, presets_with_grain_sync_start_their_grains_on_the_gri
         SCOPED_TRACE (preset.name);
         ++synced;
 
-        HostTransport host;
+        ModulationTestSupport::FakePlayHead host;
         l.processor.setPlayHead (&host);
         const auto division = (size_t) juce::roundToInt (l.value (ParamIDs::syncDiv));
         const auto stepSamples = ChoiceLists::syncDivisions[division].beats * 60.0 / bpm * rate;
@@ -155,9 +151,7 @@ TEST (FactoryPresetLevels, presets_with_grain_sync_start_their_grains_on_the_gri
         juce::MidiBuffer midi;
         for (int start = 0; start + blockSize <= phrase.getNumSamples(); start += blockSize)
         {
-            host.info.setIsPlaying (true);
-            host.info.setBpm (bpm);
-            host.info.setPpqPosition (start / rate * bpm / 60.0);
+            host.position = ModulationTestSupport::FakePlayHead::playingAt (start / rate * bpm / 60.0, bpm);
             for (int ch = 0; ch < 2; ++ch)
                 block.copyFrom (ch, 0, phrase, ch, start, blockSize);
             l.processor.processBlock (block, midi);

@@ -1,4 +1,5 @@
 // Freeze, grain sync and pitch spread on a scale, through the processor as a host drives it.
+#include "modulation/ModulationTestSupport.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetManager.h"
 #include "vocabulary/ChoiceLists.h"
@@ -17,23 +18,22 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586;
 
-void set (QuorvelAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* param = processor.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
 float valueOf (const QuorvelAudioProcessor& processor, const juce::String& id)
 {
     return processor.apvts.getRawParameterValue (id)->load();
 }
 
-// A host's transport that each block sets.
-struct HostTransport : juce::AudioPlayHead
+using ModulationTestSupport::FakePlayHead;
+using ModulationTestSupport::setRaw;
+
+// A stopped transport that still reports its tempo, as hosts do.
+juce::AudioPlayHead::PositionInfo stoppedAt (double bpm)
 {
-    juce::Optional<PositionInfo> getPosition() const override { return info; }
-    PositionInfo info;
-};
+    juce::AudioPlayHead::PositionInfo info;
+    info.setIsPlaying (false);
+    info.setBpm (bpm);
+    return info;
+}
 
 // Runs numSamples through the processor in blocks, the input from source (sample index, channel).
 std::vector<float> run (QuorvelAudioProcessor& processor, juce::int64& at, int numSamples, int blockSize,
@@ -108,10 +108,10 @@ TEST (Freeze, holds_the_memory_against_new_input_and_lets_it_in_again_without_a_
         auto processor = std::make_unique<QuorvelAudioProcessor>();
         processor->setRandomSeed (5);
         processor->prepareToPlay (rate, blockSize);
-        set (*processor, ParamIDs::blend, 1.0f);
+        setRaw (processor->apvts, ParamIDs::blend, 1.0f);
         juce::int64 at = 0;
         run (*processor, at, 4 * second_, blockSize, sine (first, rate));
-        set (*processor, ParamIDs::freeze, 1.0f);
+        setRaw (processor->apvts, ParamIDs::freeze, 1.0f);
         run (*processor, at, second_ / 10, blockSize, sine (first, rate)); // the write fades out
         before = memoryOf (*processor);
         const auto held = run (*processor, at, 10 * second_, blockSize, [&] (juce::int64 i) {
@@ -138,17 +138,17 @@ TEST (Freeze, holds_the_memory_against_new_input_and_lets_it_in_again_without_a_
     juce::int64 at = 0;
     auto out = run (*processor, at, 3 * second_, blockSize, sine (first, rate));
     const auto freezeAt = out.size();
-    set (*processor, ParamIDs::freeze, 1.0f);
+    setRaw (processor->apvts, ParamIDs::freeze, 1.0f);
     const auto toneTwo = [&] (juce::int64 i) { return i < (juce::int64) freezeAt + second_ ? sine (first, rate) (i) : sine (second, rate) (i); };
     auto more = run (*processor, at, 3 * second_, blockSize, toneTwo);
     out.insert (out.end(), more.begin(), more.end());
     const auto releaseAt = out.size();
-    set (*processor, ParamIDs::freeze, 0.0f);
+    setRaw (processor->apvts, ParamIDs::freeze, 0.0f);
     more = run (*processor, at, 6 * second_, blockSize, toneTwo);
     out.insert (out.end(), more.begin(), more.end());
 
     // Wet alone: the second tone is in the memory's replay only after the release.
-    set (*processor, ParamIDs::blend, 1.0f);
+    setRaw (processor->apvts, ParamIDs::blend, 1.0f);
     const auto wetAfter = run (*processor, at, second_, blockSize, [] (juce::int64) { return 0.0f; });
     EXPECT_GT (amplitudeAt (wetAfter, 0, wetAfter.size(), second, rate), 0.01) << "the second tone never got in";
 
@@ -168,10 +168,10 @@ TEST (Freeze, stfu_while_frozen_leaves_a_silent_memory_until_the_release)
     QuorvelAudioProcessor processor;
     processor.setRandomSeed (8);
     processor.prepareToPlay (rate, 256);
-    set (processor, ParamIDs::blend, 1.0f);
+    setRaw (processor.apvts, ParamIDs::blend, 1.0f);
     juce::int64 at = 0;
     run (processor, at, 44100, 256, sine (300.0, rate));
-    set (processor, ParamIDs::freeze, 1.0f);
+    setRaw (processor.apvts, ParamIDs::freeze, 1.0f);
     run (processor, at, 4410, 256, sine (300.0, rate));
 
     processor.silenceRequest = true;
@@ -179,7 +179,7 @@ TEST (Freeze, stfu_while_frozen_leaves_a_silent_memory_until_the_release)
     for (const float x : frozenSilent)
         ASSERT_EQ (x, 0.0f);
 
-    set (processor, ParamIDs::freeze, 0.0f);
+    setRaw (processor.apvts, ParamIDs::freeze, 0.0f);
     const auto released = run (processor, at, 2 * 44100, 256, sine (300.0, rate));
     double energy = 0.0;
     for (size_t i = 44100; i < released.size(); ++i)
@@ -205,11 +205,11 @@ struct Song
 // Every sample at which a grain started, running blocks of blockSize; before each block,
 // setBlock (b) sets the host's transport. A grain's start is the block's end minus its age;
 // grains of a second outlive a block, so none goes unseen.
-std::set<juce::int64> grainStarts (QuorvelAudioProcessor& processor, HostTransport& host, int numBlocks, int blockSize,
+std::set<juce::int64> grainStarts (QuorvelAudioProcessor& processor, FakePlayHead& host, int numBlocks, int blockSize,
                                    const std::function<void (int)>& setBlock)
 {
     processor.setPlayHead (&host);
-    set (processor, ParamIDs::size, 1000.0f);
+    setRaw (processor.apvts, ParamIDs::size, 1000.0f);
 
     std::set<juce::int64> starts;
     juce::int64 at = 0;
@@ -231,14 +231,12 @@ std::set<juce::int64> syncedStarts (double rate, int division, int blockSize, co
     QuorvelAudioProcessor processor;
     processor.setRandomSeed (10);
     processor.prepareToPlay (rate, blockSize);
-    set (processor, ParamIDs::grainSync, 1.0f);
-    set (processor, ParamIDs::syncDiv, (float) division);
+    setRaw (processor.apvts, ParamIDs::grainSync, 1.0f);
+    setRaw (processor.apvts, ParamIDs::syncDiv, (float) division);
 
-    HostTransport host;
+    FakePlayHead host;
     return grainStarts (processor, host, (int) blocks.size(), blockSize, [&] (int b) {
-        host.info.setIsPlaying (true);
-        host.info.setBpm (blocks[(size_t) b].bpm);
-        host.info.setPpqPosition (blocks[(size_t) b].ppq);
+        host.position = FakePlayHead::playingAt (blocks[(size_t) b].ppq, blocks[(size_t) b].bpm);
     });
 }
 } // namespace
@@ -250,7 +248,7 @@ TEST (GrainSync, grains_start_on_the_hosts_grid_at_every_rate_and_division_acros
         for (int division = 0; division < (int) ChoiceLists::syncDivisions.size(); ++division)
         {
             const double step = ChoiceLists::syncDivisions[(size_t) division].beats;
-            SCOPED_TRACE (juce::String (rate) + " Hz, " + ChoiceLists::syncDivisions[(size_t) division].label);
+            SCOPED_TRACE (juce::String (rate) + " Hz, " + ChoiceLists::syncDivisions[(size_t) division].text);
 
             // Two seconds at 120, a change to 97, then a jump back into bar one, at 97.
             std::vector<Song> blocks;
@@ -292,12 +290,11 @@ TEST (GrainSync, while_stopped_grains_follow_the_last_tempo_a_step_apart)
     QuorvelAudioProcessor processor;
     processor.setRandomSeed (10);
     processor.prepareToPlay (rate, 256);
-    set (processor, ParamIDs::grainSync, 1.0f);
-    set (processor, ParamIDs::syncDiv, 6.0f); // "1/8"
+    setRaw (processor.apvts, ParamIDs::grainSync, 1.0f);
+    setRaw (processor.apvts, ParamIDs::syncDiv, 6.0f); // "1/8"
 
-    HostTransport host;
-    host.info.setIsPlaying (false);
-    host.info.setBpm (150.0);
+    FakePlayHead host;
+    host.position = stoppedAt (150.0);
     const auto starts = grainStarts (processor, host, 375, 256, [] (int) {});
 
     // An eighth at 150 is 0.2 s.
@@ -318,22 +315,20 @@ TEST (GrainSync, a_grain_replays_a_whole_number_of_steps_ago)
     constexpr double rate = 48000.0;
     QuorvelAudioProcessor processor;
     processor.setRandomSeed (10);
-    HostTransport host;
+    FakePlayHead host;
     processor.setPlayHead (&host);
     processor.prepareToPlay (rate, 512);
-    set (processor, ParamIDs::grainSync, 1.0f);
-    set (processor, ParamIDs::syncDiv, 4.0f); // "1/16": 0.125 s at 120
-    set (processor, ParamIDs::spray, 1.0f);
-    set (processor, ParamIDs::reverse, 0.0f);
-    host.info.setIsPlaying (true);
-    host.info.setBpm (120.0);
+    setRaw (processor.apvts, ParamIDs::grainSync, 1.0f);
+    setRaw (processor.apvts, ParamIDs::syncDiv, 4.0f); // "1/16": 0.125 s at 120
+    setRaw (processor.apvts, ParamIDs::spray, 1.0f);
+    setRaw (processor.apvts, ParamIDs::reverse, 0.0f);
 
     juce::int64 at = 0;
     const double step = 0.125 * rate;
     int checked = 0;
     for (int b = 0; b < 600; ++b)
     {
-        host.info.setPpqPosition ((double) at / rate * 2.0);
+        host.position = FakePlayHead::playingAt ((double) at / rate * 2.0, 120.0);
         run (processor, at, 512, 512, [] (juce::int64) { return 0.1f; });
         const auto& pipeline = processor.getPipeline();
         const auto head = (double) pipeline.getGrains().getMemory().getWriteHead();
@@ -372,11 +367,11 @@ TEST (PitchSpread, every_grains_shift_is_a_note_of_the_scale)
         QuorvelAudioProcessor processor;
         processor.setRandomSeed (9);
         processor.prepareToPlay (48000.0, 512);
-        set (processor, ParamIDs::pitchSpread, c.spread);
-        set (processor, ParamIDs::scale, (float) c.scale);
-        set (processor, ParamIDs::fall, c.fall);
-        set (processor, ParamIDs::density, 200.0f);
-        set (processor, ParamIDs::size, 500.0f);
+        setRaw (processor.apvts, ParamIDs::pitchSpread, c.spread);
+        setRaw (processor.apvts, ParamIDs::scale, (float) c.scale);
+        setRaw (processor.apvts, ParamIDs::fall, c.fall);
+        setRaw (processor.apvts, ParamIDs::density, 200.0f);
+        setRaw (processor.apvts, ParamIDs::size, 500.0f);
 
         const auto notes = ChoiceLists::scales[(size_t) c.scale].notes;
         std::set<long> heard;
@@ -404,7 +399,7 @@ TEST (LivePlay, a_state_or_preset_saved_before_the_new_parameters_loads_into_a_f
 {
     // An older state: the current one without the five parameters' children.
     QuorvelAudioProcessor older;
-    set (older, ParamIDs::size, 612.0f);
+    setRaw (older.apvts, ParamIDs::size, 612.0f);
     auto tree = older.apvts.copyState();
     const juce::StringArray added { ParamIDs::freeze, ParamIDs::grainSync, ParamIDs::syncDiv, ParamIDs::pitchSpread, ParamIDs::scale };
     for (const auto& id : added)

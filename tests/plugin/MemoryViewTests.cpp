@@ -1,4 +1,5 @@
 // What the processor publishes for the editor's memory view.
+#include "modulation/ModulationTestSupport.h"
 #include "plugin/PluginProcessor.h"
 #include "vocabulary/ParamIDs.h"
 
@@ -8,11 +9,7 @@
 
 namespace
 {
-void set (QuorvelAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* param = processor.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using ModulationTestSupport::setRaw;
 
 void runBlocks (QuorvelAudioProcessor& processor, int blocks, int blockSize = 512)
 {
@@ -39,7 +36,7 @@ TEST (MemoryViewPublisher, publishes_the_grains_and_the_write_head_of_the_last_b
     QuorvelAudioProcessor processor;
     processor.setRandomSeed (2);
     processor.prepareToPlay (48000.0, 512);
-    set (processor, ParamIDs::reverse, 0.5f);
+    setRaw (processor.apvts, ParamIDs::reverse, 0.5f);
     auto& view = processor.getMemoryView();
 
     runBlocks (processor, 20);
@@ -72,7 +69,7 @@ TEST (MemoryViewPublisher, publishes_the_grains_and_the_write_head_of_the_last_b
     }
 
     // Frozen, the frame says so and its write head stands still.
-    set (processor, ParamIDs::freeze, 1.0f);
+    setRaw (processor.apvts, ParamIDs::freeze, 1.0f);
     runBlocks (processor, 10);
     const auto heldAt = view.latestFrame().writePlace;
     runBlocks (processor, 10);
@@ -81,7 +78,7 @@ TEST (MemoryViewPublisher, publishes_the_grains_and_the_write_head_of_the_last_b
 
     // Closed again: the last frame stays as it was.
     view.setViewShowing (false);
-    set (processor, ParamIDs::freeze, 0.0f);
+    setRaw (processor.apvts, ParamIDs::freeze, 0.0f);
     runBlocks (processor, 10);
     EXPECT_TRUE (view.latestFrame().frozen);
 }
