@@ -14,9 +14,10 @@ bool isFinite (float x) noexcept
     return std::isfinite (x);
 }
 
+// std::isfinite, in a form the compiler turns into vector compares.
 float finiteOrZero (float x) noexcept
 {
-    return std::isfinite (x) ? x : 0.0f;
+    return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
 }
 
 // A non-finite block value keeps the previous target, so NaN never reaches a ramp, a grain
@@ -292,62 +293,88 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
         const int n = grains.blockLength (stretchEndForModes (source, i, std::min (maxStretch, numSamples - i)));
         grains.renderBlock (n, stretchL.data(), stretchR.data());
 
-        // Output, sample by sample; the wet signal and the loop's controls are kept for the
-        // feedback loop, which then runs over the whole stretch: nothing in the stretch reads
-        // what it records.
-        for (int k = 0; k < n; ++k)
+        // The controls of every sample: between grid points, once no ramp runs, a run of
+        // samples shares them.
+        bool anyFrozen = false;
+        for (int k = 0; k < n;)
         {
-            const auto at = (size_t) k;
             // held is still the first sample's: nothing since has taken controls.
             const SampleControls& controls = k == 0 ? first : nextControls (i + k);
+            int run = 1;
+            if (steady)
+            {
+                run = std::min (n - k, 1 + samplesToControlPoint);
+                samplesToControlPoint -= run - 1;
+            }
+            const auto from = (size_t) k, to = (size_t) (k + run);
+            auto hold = [from, to] (std::array<float, maxStretch>& a, float v) { std::fill (a.begin() + (std::ptrdiff_t) from, a.begin() + (std::ptrdiff_t) to, v); };
+            hold (loop.overlapGain, controls.overlapGain);
+            hold (loop.blend, controls.blend);
+            hold (loop.damp, controls.damp);
+            hold (loop.drive, controls.drive);
+            hold (loop.effectiveRegen, controls.effectiveRegen);
+            hold (loop.keep, controls.keep);
+            hold (loop.write, controls.write);
+            anyFrozen |= ! (controls.write > 0.0f);
+            smoothLevelGain.fill (loop.level.data() + k, run);
+            k += run;
+        }
 
+        // Output. The wet signal and the input are kept for the feedback loop, which then runs
+        // over the whole stretch: nothing in the stretch reads what it records.
+        const float* inR = stereo ? right + i : left + i;
+        for (int k = 0; k < n; ++k)
+        {
             // Only a memory of near-overflow values can make the sum non-finite; it must not
             // reach the feedback loop's filter states.
-            const float wetL = finiteOrZero (controls.overlapGain * stretchL[at]);
-            const float wetR = finiteOrZero (controls.overlapGain * stretchR[at]);
-
-            const float inL = left[i + k];
-            const float inR = stereo ? right[i + k] : inL;
-            const float blend = controls.blend;
-            const float levelGain = smoothLevelGain.getNext();
-            float outL = finiteOrZero (levelGain * ((1.0f - blend) * inL + blend * wetL));
-            float outR = finiteOrZero (levelGain * ((1.0f - blend) * inR + blend * wetR));
-            limiter.process (outL, outR);
-
-            left[i + k] = outL;
-            if (stereo)
-                right[i + k] = outR;
-
-            loop.inL[at] = inL;
-            loop.inR[at] = inR;
-            loop.wetL[at] = wetL;
-            loop.wetR[at] = wetR;
-            loop.damp[at] = controls.damp;
-            loop.drive[at] = controls.drive;
-            loop.effectiveRegen[at] = controls.effectiveRegen;
-            loop.keep[at] = controls.keep;
-            loop.write[at] = controls.write;
+            const float wetL = finiteOrZero (loop.overlapGain[(size_t) k] * stretchL[(size_t) k]);
+            const float wetR = finiteOrZero (loop.overlapGain[(size_t) k] * stretchR[(size_t) k]);
+            const float l = left[i + k];
+            const float r = inR[k];
+            const float blend = loop.blend[(size_t) k];
+            const float levelGain = loop.level[(size_t) k];
+            loop.outL[(size_t) k] = finiteOrZero (levelGain * ((1.0f - blend) * l + blend * wetL));
+            loop.outR[(size_t) k] = finiteOrZero (levelGain * ((1.0f - blend) * r + blend * wetR));
+            loop.inL[(size_t) k] = l;
+            loop.inR[(size_t) k] = r;
+            loop.wetL[(size_t) k] = wetL;
+            loop.wetR[(size_t) k] = wetR;
         }
+
+        limiter.processBlock (loop.outL.data(), loop.outR.data(), n);
+        std::copy (loop.outL.begin(), loop.outL.begin() + n, left + i);
+        if (stereo)
+            std::copy (loop.outR.begin(), loop.outR.begin() + n, right + i);
 
         feedbackLoop.processBlock (loop.wetL.data(), stereo ? loop.wetR.data() : nullptr, n, loop.damp.data(), loop.drive.data(), mode);
 
         // Frozen, nothing is written and the write head stands still; on the way in and out the
         // cells cross-fade between what they held and what the recording would make of them.
-        int recorded = 0;
         for (int k = 0; k < n; ++k)
         {
             const auto at = (size_t) k;
             const float write = loop.write[at];
-            if (! (write > 0.0f))
-                continue;
-            ++recorded;
-
-            const float keep = (1.0f - write) + write * loop.keep[at];
-            grains.record (0, write * finiteOrZero (loop.inL[at] + loop.wetL[at] * loop.effectiveRegen[at]), keep);
-            if (stereo)
-                grains.record (1, write * finiteOrZero (loop.inR[at] + loop.wetR[at] * loop.effectiveRegen[at]), keep);
-            grains.advanceWriteHead();
+            loop.recordKeep[at] = (1.0f - write) + write * loop.keep[at];
+            loop.recordL[at] = write * finiteOrZero (loop.inL[at] + loop.wetL[at] * loop.effectiveRegen[at]);
+            loop.recordR[at] = write * finiteOrZero (loop.inR[at] + loop.wetR[at] * loop.effectiveRegen[at]);
         }
+
+        int recorded = n;
+        if (anyFrozen)
+        {
+            recorded = 0;
+            for (int k = 0; k < n; ++k)
+            {
+                const auto at = (size_t) k;
+                if (! (loop.write[at] > 0.0f))
+                    continue;
+                const auto to = (size_t) recorded++;
+                loop.recordKeep[to] = loop.recordKeep[at];
+                loop.recordL[to] = loop.recordL[at];
+                loop.recordR[to] = loop.recordR[at];
+            }
+        }
+        grains.recordFrames (loop.recordL.data(), stereo ? loop.recordR.data() : nullptr, loop.recordKeep.data(), recorded);
         grains.updatePeaks (recorded);
         i += n;
         clockSamples += n;

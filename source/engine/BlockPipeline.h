@@ -161,7 +161,8 @@ private:
     // What the feedback loop and the recording need of each sample of the stretch.
     struct StretchLoop
     {
-        std::array<float, maxStretch> inL {}, inR {}, wetL {}, wetR {}, damp {}, drive {}, effectiveRegen {}, keep {}, write {};
+        alignas (64) std::array<float, maxStretch> inL {}, inR {}, wetL {}, wetR {}, outL {}, outR {}, overlapGain {}, blend {},
+            level {}, damp {}, drive {}, effectiveRegen {}, keep {}, write {}, recordL {}, recordR {}, recordKeep {};
     };
     StretchLoop loop;
 

@@ -79,6 +79,11 @@ public:
 
     // Once per sample and processed channel, after renderBlock.
     void record (int channel, float value, float keep) noexcept { memory.record (channel, value, keep); }
+    // A stretch of frames at once (GrainMemory::recordFrames); the write head moves past them.
+    void recordFrames (const float* left, const float* right, const float* keep, int count) noexcept
+    {
+        memory.recordFrames (left, right, keep, count);
+    }
     void advanceWriteHead() noexcept { memory.advance(); }
     // After a stretch: the memory's outline takes in the count cells just recorded.
     void updatePeaks (int count) noexcept { memory.updatePeaks (count); }

@@ -1,6 +1,8 @@
 #include "engine/GrainMemory.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 void GrainMemory::prepare (int newLength, int newChannels)
 {
@@ -27,4 +29,77 @@ void GrainMemory::clear() noexcept
     lapStart = 0;
     writeCell = 0;
     peaks.prepare (memoryLength);
+}
+
+namespace
+{
+// std::isfinite, in a form the compiler turns into vector compares.
+inline float finiteOrZero (float x) noexcept
+{
+    return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
+}
+} // namespace
+
+void GrainMemory::recordFrames (const float* left, const float* right, const float* keep, int count) noexcept
+{
+    if (memoryLength <= 0)
+        return;
+
+    for (int done = 0; done < count;)
+    {
+        // Up to the memory's end, in one pass the compiler can vectorise.
+        const int n = std::min (count - done, memoryLength - writeCell);
+        float* frame = storage.data() + 2 * writeCell;
+        float* sum = sumCells + writeCell;
+        const float* l = left + done;
+        const float* k = keep + done;
+        if (right != nullptr)
+        {
+            const float* r = right + done;
+            for (int i = 0; i < n; ++i)
+            {
+                const float a = finiteOrZero (frame[2 * i] * k[i] + l[i]);
+                const float b = finiteOrZero (frame[2 * i + 1] * k[i] + r[i]);
+                frame[2 * i] = a;
+                frame[2 * i + 1] = b;
+                sum[i] = a + b;
+            }
+        }
+        else if (channels == 1)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float a = finiteOrZero (frame[2 * i] * k[i] + l[i]);
+                frame[2 * i] = a;
+                frame[2 * i + 1] = a;
+                sum[i] = a + a;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float a = finiteOrZero (frame[2 * i] * k[i] + l[i]);
+                frame[2 * i] = a;
+                sum[i] = a + frame[2 * i + 1];
+            }
+        }
+
+        // The guard frame after the last mirrors frame 0.
+        if (writeCell == 0)
+        {
+            storage[(size_t) (2 * memoryLength)] = frame[0];
+            storage[(size_t) (2 * memoryLength + 1)] = frame[1];
+            sumCells[memoryLength] = sum[0];
+        }
+
+        done += n;
+        writeHead += n;
+        writeCell += n;
+        if (writeCell == memoryLength)
+        {
+            writeCell = 0;
+            lapStart += memoryLength;
+        }
+    }
 }

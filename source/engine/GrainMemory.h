@@ -45,6 +45,11 @@ public:
         }
     }
 
+    // Records count frames from the write head on, cell = cell * keep[i] + value[i] on each
+    // channel, exactly as record would sample by sample, and moves the head past them. With
+    // right null only the left channel is recorded (a mono memory mirrors it).
+    void recordFrames (const float* left, const float* right, const float* keep, int count) noexcept;
+
     void advance() noexcept
     {
         ++writeHead;

@@ -47,6 +47,15 @@ public:
         return current;
     }
 
+    // getNext() for each of out[0..count).
+    void fill (float* out, int count) noexcept
+    {
+        int i = 0;
+        for (; i < count && remaining > 0; ++i)
+            out[i] = getNext();
+        std::fill (out + i, out + count, target);
+    }
+
     float getTarget() const noexcept { return target; }
     float getCurrent() const noexcept { return remaining > 0 ? current : target; }
     bool isRamping() const noexcept { return remaining > 0; }

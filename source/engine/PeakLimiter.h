@@ -27,8 +27,19 @@ public:
         envelope = k * envelope + (1.0f - k) * peak;
 
         const float gain = envelope > threshold ? threshold / envelope : 1.0f;
-        left = std::clamp (left * gain, -ceiling, ceiling);
-        right = std::clamp (right * gain, -ceiling, ceiling);
+        // min and max rather than clamp: the same result, without branches.
+        left = std::min (std::max (left * gain, -ceiling), ceiling);
+        right = std::min (std::max (right * gain, -ceiling), ceiling);
+    }
+
+    // process() for each pair of left[0..count) and right[0..count), in place.
+    void processBlock (float* left, float* right, int count) noexcept
+    {
+        // The envelope stays in a register: the stores to the samples could alias it.
+        PeakLimiter local = *this;
+        for (int i = 0; i < count; ++i)
+            local.process (left[i], right[i]);
+        envelope = local.envelope;
     }
 
     float envelope = 0.0f;
