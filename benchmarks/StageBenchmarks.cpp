@@ -20,7 +20,7 @@ constexpr int blockSize = 512;
 // where they were placed: within one lap behind a write head they never catch up with.
 constexpr int grainLength = blockSize;
 constexpr double grainSeconds = 1.0;
-constexpr int maxStretch = 128; // BlockPipeline's
+constexpr int maxStretch = 512; // BlockPipeline's
 
 void fillMemory (GrainEngine& engine)
 {

@@ -341,12 +341,11 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
             loop.wetR[(size_t) k] = wetR;
         }
 
-        limiter.processBlock (loop.outL.data(), loop.outR.data(), n);
-        std::copy (loop.outL.begin(), loop.outL.begin() + n, left + i);
-        if (stereo)
-            std::copy (loop.outR.begin(), loop.outR.begin() + n, right + i);
+        limiter.processBlock (loop.outL.data(), loop.outR.data(), left + i, stereo ? right + i : loop.outR.data(), n);
 
-        feedbackLoop.processBlock (loop.wetL.data(), stereo ? loop.wetR.data() : nullptr, n, loop.damp.data(), loop.drive.data(), mode);
+        for (int k = 0; k < n; k += FeedbackLoop::maxBlock)
+            feedbackLoop.processBlock (loop.wetL.data() + k, stereo ? loop.wetR.data() + k : nullptr, std::min (n - k, FeedbackLoop::maxBlock),
+                                       loop.damp.data() + k, loop.drive.data() + k, mode);
 
         // Frozen, nothing is written and the write head stands still; on the way in and out the
         // cells cross-fade between what they held and what the recording would make of them.

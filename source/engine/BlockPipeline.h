@@ -139,7 +139,7 @@ private:
 
     // Grid points the current host block holds beyond the one in effect, taken early to see
     // whether a mode changes inside a stretch.
-    static constexpr int maxPending = 8;
+    static constexpr int maxPending = 16;
     std::array<BlockParameters, maxPending> pending {};
     int pendingCount = 0;
     int pendingFirst = 0;
@@ -153,8 +153,10 @@ private:
         smoothSize, smoothDensity, smoothSpray, smoothFall, smoothReverse, smoothWrite;
 
     // Grain sums of the stretch being rendered.
-    static constexpr int maxStretch = 128;
-    static_assert (maxStretch <= FeedbackLoop::maxBlock);
+    // Long stretches spread the work each grain and the feedback loop do per stretch over
+    // more samples. The grid points a stretch can cross are all taken early.
+    static constexpr int maxStretch = 512;
+    static_assert (maxStretch <= maxPending * controlInterval);
     alignas (64) std::array<float, maxStretch + GrainKernels::padding> stretchL {};
     alignas (64) std::array<float, maxStretch + GrainKernels::padding> stretchR {};
 

@@ -32,13 +32,19 @@ public:
         right = std::min (std::max (right * gain, -ceiling), ceiling);
     }
 
-    // process() for each pair of left[0..count) and right[0..count), in place.
-    void processBlock (float* left, float* right, int count) noexcept
+    // process() for each pair of left[0..count) and right[0..count), written to outLeft and
+    // outRight (which may be left and right).
+    void processBlock (const float* left, const float* right, float* outLeft, float* outRight, int count) noexcept
     {
         // The envelope stays in a register: the stores to the samples could alias it.
         PeakLimiter local = *this;
         for (int i = 0; i < count; ++i)
-            local.process (left[i], right[i]);
+        {
+            float l = left[i], r = right[i];
+            local.process (l, r);
+            outLeft[i] = l;
+            outRight[i] = r;
+        }
         envelope = local.envelope;
     }
 
