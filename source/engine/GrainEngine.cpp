@@ -270,9 +270,27 @@ int GrainEngine::blockLength (int wanted) noexcept
 
         if (std::min (p, last) < head + (double) n + 1.0 - length)
         {
-            // Forward grains are lowest at their first sample, reversed ones at their last.
-            const double room = p - head - 1.0 + length;
-            n = countUpTo (std::floor (s > 0.0 ? room : (room + speed) / (1.0 + speed)), n);
+            if (s > 0.0)
+            {
+                // Forward grains are lowest at their first sample.
+                n = countUpTo (std::floor (p - head - 1.0 + length), n);
+            }
+            else
+            {
+                // Sample j of the stretch must not read the cells a lap back that samples 0 to
+                // j - 1 record, [lap, lap + j): with a cell to spare each side, its position
+                // p - speed * j must not lie in [lap - 2, lap + j + 1). A reversed grain falls
+                // through that band within a sample or two and reads the older lap after it,
+                // which the stretch does not touch.
+                const double lap = head - length;
+                const double enters = std::max (1.0, std::floor ((p - lap - 1.0) / (1.0 + speed)) + 1.0);
+                const double leaves = std::floor ((p - lap + 2.0) / speed);
+                if (enters <= leaves)
+                    n = countUpTo (enters, n);
+                // Two laps back the same band recurs; no grain reads that far but by accident.
+                if (last < lap - length + (double) n + 2.0)
+                    return 1;
+            }
         }
     }
     return n >= 2 ? n : 1;

@@ -384,3 +384,66 @@ TEST_F (Pipeline, the_same_seed_renders_the_same_output)
     EXPECT_EQ (render (11), render (11));
     EXPECT_NE (render (11), render (12));
 }
+
+// Blocks of one sample render one sample at a time; longer blocks render stretches of many.
+// Where stretches end must not be heard: with unit and octave steps output and memory are
+// bit-identical; other steps read in fixed point from where each run starts, within 1e-6.
+TEST_F (Pipeline, stretches_render_what_single_samples_render)
+{
+    struct Case
+    {
+        const char* name;
+        float sizeMs, density, fall, reverse, spray;
+        double tolerance;
+    };
+    const Case cases[] {
+        // Reversed one-second grains two octaves up end within a cell of a lap back.
+        { "reversed_ending_a_lap_back", 1000.0f, 100.0f, 1.0f, 1.0f, 0.0f, 0.0 },
+        { "forward_two_octaves_up", 1000.0f, 100.0f, 1.0f, 0.0f, 1.0f, 0.0 },
+        { "unpitched_half_reversed", 200.0f, 150.0f, 0.0f, 0.5f, 0.5f, 0.0 },
+        { "short_reversed_grains_down", 30.0f, 200.0f, -0.6f, 0.7f, 0.3f, 1.0e-6 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        params = defaultControls();
+        params.sizeMs = c.sizeMs;
+        params.density = c.density;
+        params.fall = c.fall;
+        params.reverse = c.reverse;
+        params.spray = c.spray;
+        params.regen = 0.9f;
+        params.blend = 1.0f;
+
+        const int length = (int) (3.0 * fs);
+        std::vector<float> input (2 * (size_t) length);
+        juce::Random in (9);
+        for (auto& x : input)
+            x = in.nextFloat() - 0.5f;
+
+        auto render = [&] (int blockSize, std::vector<float>& memory) {
+            pipeline.setRandomSeed (7);
+            pipeline.prepare (fs, 2);
+            std::vector<float> out (input.size());
+            run (
+                length, [&] (int ch, int i) { return input[2 * (size_t) i + (size_t) ch]; },
+                [&] (int ch, int i, float x) { out[2 * (size_t) i + (size_t) ch] = x; }, blockSize);
+            const auto& m = pipeline.getGrains().getMemory();
+            memory.assign (m.frames(), m.frames() + 2 * (m.getLength() + 1));
+            return out;
+        };
+
+        std::vector<float> memoryOne, memoryLong;
+        const auto one = render (1, memoryOne);
+        const auto whole = render (512, memoryLong);
+        auto largestDifference = [] (const std::vector<float>& a, const std::vector<float>& b) {
+            double largest = 0.0;
+            for (size_t i = 0; i < a.size(); ++i)
+                largest = std::max (largest, (double) std::abs (a[i] - b[i]));
+            return largest;
+        };
+        EXPECT_LE (largestDifference (one, whole), c.tolerance);
+        EXPECT_LE (largestDifference (memoryOne, memoryLong), c.tolerance);
+    }
+}

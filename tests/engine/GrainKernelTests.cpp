@@ -191,6 +191,11 @@ TEST (GrainEngineStretches, a_stretch_stops_before_any_grain_reads_the_samples_i
         { "reversed_ahead_of_the_head", -3.0, 1.0, true, 1 },
         { "almost_a_lap_back_moving_slowly", 47990.0, 0.25, false, 9 },
         { "huge_step", 5000.0, 40000.0, false, 1 },
+        // Reversed grains meet the cells the stretch records a lap back, then fall past them.
+        { "reversed_reaching_a_lap_back", 47980.0, 4.0, true, 4 },
+        { "reversed_just_past_a_lap", 48001.0, 4.0, true, 128 },
+        { "reversed_past_a_lap", 48010.0, 4.0, true, 128 },
+        { "reversed_slowly_reaching_a_lap_back", 47990.0, 0.25, true, 8 },
     };
 
     for (const auto& c : cases)

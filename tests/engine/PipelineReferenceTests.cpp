@@ -120,6 +120,19 @@ BlockParameters manyGrains()
     return p;
 }
 
+// Reversed one-second grains two octaves up end within a cell of a lap back, beside the cells
+// being recorded: stretches run on to their last sample.
+BlockParameters reversedEndingALapBack()
+{
+    BlockParameters p = defaultControls();
+    p.sizeMs = 1000.0f;
+    p.density = 100.0f;
+    p.fall = 1.0f;
+    p.reverse = 1.0f;
+    p.regen = 0.9f;
+    return p;
+}
+
 BlockParameters hot()
 {
     BlockParameters p = defaultControls();
@@ -176,6 +189,7 @@ const Case cases[] {
     { "mono", with (ContentionMode::saturate, false, 0.5f, -0.3f, 0.9f), 44100.0, 1, 1 },
     { "one_channel_of_two_prepared", with (ContentionMode::fold, true, 0.7f, -0.3f, 0.9f), 44100.0, 2, 1 },
     { "300_grains", manyGrains(), 44100.0, 2, 2, 1024, 2.0 },
+    { "reversed_grains_ending_a_lap_back", reversedEndingALapBack(), 44100.0, 2, 2, 512, 2.5 },
     { "sample_rate_change", with (ContentionMode::fold, true, 0.6f, 0.3f, 0.9f), 44100.0, 2, 2, 256, 1.5, nullptr, 96000.0 },
     { "hot_output_unbalanced", hot(), 48000.0, 2, 2, 480, 2.5, nullptr, 0.0, 0.3f, 1.6f, true },
     { "freeze_and_pitch_spread_on_scales", defaultControls(), 44100.0, 2, 2, 173, 3.0, freezeAndSpread },
