@@ -44,6 +44,13 @@ inline bool isFixedPointStep (double step) noexcept
     return std::abs (step) <= fastestFixedPointStep;
 }
 
+// Unit steps and octaves up (2, 3 or 4 cells a sample, either way): every sample has the
+// first one's fraction, its cells a whole number away.
+inline bool isWholeStep (double step) noexcept
+{
+    return step == std::floor (step) && isFixedPointStep (step);
+}
+
 // Where a chunk of a pitched run starts: the cell of floor (position), not yet wrapped, and the
 // position's fraction in fixed point.
 struct ChunkStart
@@ -70,9 +77,9 @@ inline void renderSample (const GrainRun& run, int j, float age, float dt, float
 {
     int cell;
     float f;
-    if (isUnitStep (run.step))
+    if (isWholeStep (run.step))
     {
-        cell = run.firstCell + (run.step > 0.0 ? j : -j);
+        cell = run.firstCell + j * (int) run.step;
         f = (float) run.fraction;
     }
     else if (isFixedPointStep (run.step))
@@ -357,6 +364,45 @@ struct StridedReads
     }
 };
 
+// 2, 3 or 4 cells a sample, either way: the fraction is the run's, and each vector's cells
+// follow the previous vector's; a vector that would wrap around the memory's end is left to
+// the reference.
+template <class Reads>
+HWY_INLINE void renderWholeStep (const GrainRun& run, float* left, float* right, Reads reads)
+{
+    const DF df;
+    const int lanes = (int) hn::Lanes (df);
+    const RunLanes l (run);
+    const int step = (int) run.step;
+    const bool reversed = step < 0;
+    // Cells from a vector's lowest read to its highest sample's.
+    const int span = (lanes - 1) * std::abs (step);
+    const auto f = hn::Set (df, (float) run.fraction);
+    const auto lanesF = hn::Set (df, (float) lanes);
+    const int memoryLength = run.memoryLength;
+
+    auto numbers = reads.order();
+    int cell = run.firstCell; // sample j's, wrapped
+    for (int j = 0; j < run.count; j += lanes, numbers = hn::Add (numbers, lanesF))
+    {
+        const int low = reversed ? cell - span : cell;
+        const int end = std::min (run.count, j + lanes);
+        if (low < 0 || low + span + 1 > memoryLength)
+        {
+            for (int k = j; k < end; ++k)
+                detail::renderSample (run, k, l.age, l.dt, left, right);
+        }
+        else
+        {
+            VF s0, s1;
+            reads (l.sums + low, hn::Zero (DI()), s0, s1);
+            const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
+            accumulate (l, reads.inOrder (hn::Mul (sum, windowLanes (l, numbers, j))), left + j, right + j, end - j);
+        }
+        cell += step * lanes;
+        cell = cell >= memoryLength ? cell - memoryLength : (cell < 0 ? cell + memoryLength : cell);
+    }
+}
 #endif
 
 // |step| other than 1, up to 4: each chunk of samples starts from the double position, and
@@ -427,17 +473,21 @@ HWY_INLINE void renderPitched (const GrainRun& run, float* left, float* right)
         return;
     }
 
-    const int32_t step = detail::fixedPointStep (run);
-    switch (step)
+    if (detail::isWholeStep (run.step))
     {
-        case 2 * fixedPointOneInt: return renderFixedPointStep (run, left, right, StridedReads<2, false>());
-        case 3 * fixedPointOneInt: return renderFixedPointStep (run, left, right, StridedReads<3, false>());
-        case 4 * fixedPointOneInt: return renderFixedPointStep (run, left, right, StridedReads<4, false>());
-        case -2 * fixedPointOneInt: return renderFixedPointStep (run, left, right, StridedReads<2, true>());
-        case -3 * fixedPointOneInt: return renderFixedPointStep (run, left, right, StridedReads<3, true>());
-        case -4 * fixedPointOneInt: return renderFixedPointStep (run, left, right, StridedReads<4, true>());
-        default: break;
+        switch ((int) run.step)
+        {
+            case 2: return renderWholeStep (run, left, right, StridedReads<2, false>());
+            case 3: return renderWholeStep (run, left, right, StridedReads<3, false>());
+            case 4: return renderWholeStep (run, left, right, StridedReads<4, false>());
+            case -2: return renderWholeStep (run, left, right, StridedReads<2, true>());
+            case -3: return renderWholeStep (run, left, right, StridedReads<3, true>());
+            case -4: return renderWholeStep (run, left, right, StridedReads<4, true>());
+            default: break;
+        }
     }
+
+    const int32_t step = detail::fixedPointStep (run);
 
     // The highest index a vector reads, in vectors of cells.
     const int64_t span = ((int64_t) (lanes - 1) * std::abs ((int64_t) step) + fixedPointOneInt - 1) >> fractionBits;

@@ -33,7 +33,7 @@ constexpr int padding = 64;
 constexpr int windowStride = 1024 + 1 + padding;
 const float* windowTable();
 
-// Pitched runs (|step| not 1, at most fastestFixedPointStep) keep positions in fixed point
+// Pitched runs (|step| not a whole number, at most fastestFixedPointStep) keep positions in fixed point
 // within chunks of chunkSamples: each chunk starts at fraction + first * step in double, and
 // its samples step from there by step in units of 2^-fractionBits (truncated), 32-bit lanes
 // as wide as the float ones. 25 bits leave room for 15 steps of 4 within int32.
@@ -44,9 +44,9 @@ constexpr double fixedPointOne = (double) fixedPointOneInt;
 constexpr double fastestFixedPointStep = 4.0;
 
 // Adds the run into left[0..count) and right[0..count).
-// Sample j reads at offset fraction + j * step from firstCell: exactly fraction and j cells
-// when |step| is 1, in fixed point from each chunk's start for other steps up to
-// fastestFixedPointStep, in double beyond. Its window index is
+// Sample j reads at offset fraction + j * step from firstCell: exactly fraction and j * step
+// cells when step is a whole number (up to fastestFixedPointStep either way), in fixed point
+// from each chunk's start for other steps up to fastestFixedPointStep, in double beyond. Its window index is
 // (j + age) * (invLength * 1024), in float.
 using RenderRun = void (*) (const GrainRun& run, float* left, float* right);
 

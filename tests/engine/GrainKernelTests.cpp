@@ -46,6 +46,9 @@ const RunCase runCases[] {
     { "a_long_grain_a_fifth_up_ending", 100, 0.45, 1.4983070768766815, 47990.0, 48000.37, 11 },
     { "an_octave_up_wrapping", memoryLength - 37, 0.05, 2.0, 100.0, 3000.0, 64 },
     { "three_cells_a_sample_reversed", 300, 0.8, -3.0, 10.0, 9000.0, 90 },
+    { "an_octave_up_reversed_wrapping_below_0", 20, 0.33, -2.0, 40.0, 3000.0, 61 },
+    { "two_octaves_up_reversed_wrapping_below_0", 50, 0.5, -4.0, 2000.0, 48000.0, 128 },
+    { "three_cells_a_sample_wrapping_ending_mid_vector", memoryLength - 30, 0.999, 3.0, 2990.0, 3000.0, 10 },
     { "short_runs_below_a_vector", 2222, 0.6, 0.7, 3.0, 600.0, 3 },
 };
 
