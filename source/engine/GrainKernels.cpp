@@ -270,8 +270,6 @@ HWY_INLINE void renderUnitStep (const GrainRun& run, float* left, float* right)
 template <int tables>
 struct TableReads
 {
-    static constexpr bool wholeCells = false;
-
     VF order() const { return hn::Iota (DF(), 0.0f); }
     VF inOrder (VF products) const { return products; }
 
@@ -323,9 +321,6 @@ struct StridedLanes
 template <int stride, bool reversed>
 struct StridedReads
 {
-    // Every lane has the first lane's fraction.
-    static constexpr bool wholeCells = true;
-
     // Built by the compiler: nothing is set up on the audio thread.
     static constexpr StridedLanes lanesHold { stride, reversed };
 
@@ -381,12 +376,14 @@ HWY_INLINE void renderWholeStep (const GrainRun& run, float* left, float* right,
     const auto lanesF = hn::Set (df, (float) lanes);
     const int memoryLength = run.memoryLength;
 
+    // Locals: the stores into the output could alias the run as far as the compiler knows.
+    const int count = run.count;
     auto numbers = reads.order();
     int cell = run.firstCell; // sample j's, wrapped
-    for (int j = 0; j < run.count; j += lanes, numbers = hn::Add (numbers, lanesF))
+    for (int j = 0; j < count; j += lanes, numbers = hn::Add (numbers, lanesF))
     {
         const int low = reversed ? cell - span : cell;
-        const int end = std::min (run.count, j + lanes);
+        const int end = std::min (count, j + lanes);
         if (low < 0 || low + span + 1 > memoryLength)
         {
             for (int k = j; k < end; ++k)
@@ -405,8 +402,9 @@ HWY_INLINE void renderWholeStep (const GrainRun& run, float* left, float* right,
 }
 #endif
 
-// |step| other than 1, up to 4: each chunk of samples starts from the double position, and
-// its lanes step from there in fixed point, in 32-bit integer lanes as wide as the float ones.
+// Steps other than whole numbers, up to 4: each chunk of samples starts from the double
+// position, and its lanes step from there in fixed point, in 32-bit integer lanes as wide as
+// the float ones.
 template <class Reads>
 HWY_INLINE void renderFixedPointStep (const GrainRun& run, float* left, float* right, Reads reads)
 {
@@ -424,18 +422,21 @@ HWY_INLINE void renderFixedPointStep (const GrainRun& run, float* left, float* r
     const float age = detail::windowAge (run);
     const float dt = detail::windowStep (run);
 
+    // Locals: the stores into the output could alias the run as far as the compiler knows.
+    const int count = run.count;
+    const int memoryLength = run.memoryLength;
     auto numbers = reads.order();
-    for (int first = 0; first < run.count; first += chunkSamples)
+    for (int first = 0; first < count; first += chunkSamples)
     {
         const detail::ChunkStart start = detail::chunkStart (run, first);
-        const int end = std::min (run.count, first + chunkSamples);
+        const int end = std::min (count, first + chunkSamples);
         for (int j = first; j < end; j += lanes, numbers = hn::Add (numbers, lanesF))
         {
             const int32_t p = start.position + (int32_t) (j - first) * step;
             const int32_t lowest = reversed ? p + vectorSpan : p;
             const int low = start.cell + (lowest >> fractionBits);
             const int high = start.cell + ((reversed ? p : p + vectorSpan) >> fractionBits) + 1;
-            if (low < 0 || high > run.memoryLength)
+            if (low < 0 || high > memoryLength)
             {
                 // The vector wraps around the memory's end, once a lap.
                 for (int k = j; k < std::min (end, j + lanes); ++k)
@@ -444,11 +445,7 @@ HWY_INLINE void renderFixedPointStep (const GrainRun& run, float* left, float* r
             }
 
             const auto positions = hn::Add (hn::Set (di, p), laneSteps);
-            VF f;
-            if constexpr (Reads::wholeCells)
-                f = hn::Set (df, (float) (p & (fixedPointOneInt - 1)) * (1.0f / (float) fixedPointOne));
-            else
-                f = hn::Mul (hn::ConvertTo (df, hn::And (positions, fractionMask)), toFloat);
+            const auto f = hn::Mul (hn::ConvertTo (df, hn::And (positions, fractionMask)), toFloat);
             const auto index = hn::Sub (hn::ShiftRight<fractionBits> (positions), hn::Set (di, lowest >> fractionBits));
             VF s0, s1;
             reads (l.sums + low, index, s0, s1);
