@@ -94,15 +94,20 @@ void FeedbackLoop::processBlock (float* left, float* right, int numSamples, cons
                                  ContentionMode mode) noexcept
 {
     const int n = std::min (numSamples, maxBlock);
-    for (int k = 0; k < n; ++k)
+    for (int k = 0; k < n;)
     {
         updateCoefficients (damp[k], drive[k], mode);
-        const auto i = (size_t) k;
-        block.dampCoeff[i] = dampCoeff;
-        block.dampGain[i] = dampGain;
-        block.highpass[i] = dampIsHighpass;
-        block.driveGain2x[2 * i] = block.driveGain2x[2 * i + 1] = driveGain;
-        block.curveNorm2x[2 * i] = block.curveNorm2x[2 * i + 1] = curveNorm;
+        // Held controls, the usual case, keep the coefficients: they are filled a run at a time.
+        int end = k + 1;
+        while (end < n && damp[end] == damp[k] && drive[end] == drive[k])
+            ++end;
+        const auto from = (std::ptrdiff_t) k, to = (std::ptrdiff_t) end;
+        std::fill (block.dampCoeff.begin() + from, block.dampCoeff.begin() + to, dampCoeff);
+        std::fill (block.dampGain.begin() + from, block.dampGain.begin() + to, dampGain);
+        std::fill (block.highpass.begin() + from, block.highpass.begin() + to, dampIsHighpass);
+        std::fill (block.driveGain2x.begin() + 2 * from, block.driveGain2x.begin() + 2 * to, driveGain);
+        std::fill (block.curveNorm2x.begin() + 2 * from, block.curveNorm2x.begin() + 2 * to, curveNorm);
+        k = end;
     }
 
     ShaperKernels::Curve curve;
@@ -163,18 +168,22 @@ void FeedbackLoop::processBlock (float* left, float* right, int numSamples, cons
         float inL = l.dcIn, outL = l.dcOut, inR = r.dcIn, outR = r.dcOut;
         const float* zL = block.shaped[0].data();
         const float* zR = block.shaped[1].data();
+        // Locals: the stores into the signal could alias the members as far as the compiler knows.
+        const float coefficient = dcCoeff;
+        const float* gains = block.dampGain.data();
         for (int k = 0; k < n; ++k)
         {
             const auto i = (size_t) k;
-            const float oL = zL[i] - inL + dcCoeff * outL;
-            const float oR = zR[i] - inR + dcCoeff * outR;
+            const float oL = zL[i] - inL + coefficient * outL;
+            const float oR = zR[i] - inR + coefficient * outR;
             inL = zL[i];
             outL = oL;
             inR = zR[i];
             outR = oR;
-            io[0][k] = oL * block.dampGain[i];
+            const float gain = gains[i];
+            io[0][k] = oL * gain;
             if (channelCount == 2)
-                io[1][k] = oR * block.dampGain[i];
+                io[1][k] = oR * gain;
         }
         l.dcIn = inL;
         l.dcOut = outL;

@@ -23,8 +23,12 @@ public:
     void process (float& left, float& right) noexcept
     {
         const float peak = std::max (std::abs (left), std::abs (right));
-        const float k = peak > envelope ? attack : release;
-        envelope = k * envelope + (1.0f - k) * peak;
+        // envelope = k * envelope + (1 - k) * peak, k the attack or the release: both are
+        // computed while the comparison is pending, as the envelope's recursion is the path
+        // every sample waits on.
+        const float rising = attack * envelope + (1.0f - attack) * peak;
+        const float falling = release * envelope + (1.0f - release) * peak;
+        envelope = peak > envelope ? rising : falling;
 
         const float gain = envelope > threshold ? threshold / envelope : 1.0f;
         // min and max rather than clamp: the same result, without branches.
