@@ -43,6 +43,7 @@ void GrainEngine::clear() noexcept
 {
     memory.clear();
     voices.count = 0;
+    renderOrderValid = false;
     spawnCountdown = 0.0;
 }
 
@@ -157,6 +158,7 @@ void GrainEngine::addGrain (const Grain& grain) noexcept
         return;
 
     const auto i = (size_t) voices.count++;
+    renderOrderValid = false;
     voices.position[i] = grain.position;
     voices.step[i] = grain.reversed ? -grain.increment : grain.increment;
     voices.age[i] = grain.age;
@@ -198,6 +200,7 @@ void GrainEngine::retireFinished() noexcept
         }
     }
     voices.count = kept;
+    renderOrderValid = false;
 }
 
 // Samples the grain still plays, this one included: it is retired after the sample that takes
@@ -304,6 +307,7 @@ void GrainEngine::renderBlock (int numSamples, float* sumL, float* sumR) noexcep
     {
         // Grains placed before a prepare have nothing to read.
         voices.count = 0;
+        renderOrderValid = false;
         return;
     }
 
@@ -317,17 +321,22 @@ void GrainEngine::renderBlock (int numSamples, float* sumL, float* sumR) noexcep
     run.window = GrainKernels::windowTable();
 
     // Forward grains first, then reversed ones: the kernels take a different path for each,
-    // and grains mixed at random would keep the processor guessing the branch wrong.
-    int ordered = 0;
-    for (int i = 0; i < voices.count; ++i)
+    // and grains mixed at random would keep the processor guessing the branch wrong. The order
+    // changes only when grains start or finish.
+    if (! renderOrderValid)
     {
-        renderOrder[(size_t) ordered] = i;
-        ordered += voices.step[(size_t) i] > 0.0 ? 1 : 0;
-    }
-    for (int i = 0; i < voices.count; ++i)
-    {
-        renderOrder[(size_t) ordered] = i;
-        ordered += voices.step[(size_t) i] > 0.0 ? 0 : 1;
+        int ordered = 0;
+        for (int i = 0; i < voices.count; ++i)
+        {
+            renderOrder[(size_t) ordered] = i;
+            ordered += voices.step[(size_t) i] > 0.0 ? 1 : 0;
+        }
+        for (int i = 0; i < voices.count; ++i)
+        {
+            renderOrder[(size_t) ordered] = i;
+            ordered += voices.step[(size_t) i] > 0.0 ? 0 : 1;
+        }
+        renderOrderValid = true;
     }
 
     // A single sample goes straight to the reference, which every kernel would hand it to.

@@ -112,4 +112,5 @@ private:
     juce::Random random;
     GrainKernels::RenderRun renderRun;
     std::array<int, GrainVoices::capacity> renderOrder {};
+    bool renderOrderValid = false;
 };
