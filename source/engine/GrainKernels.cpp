@@ -166,17 +166,18 @@ struct RunLanes
     }
 };
 
-// The window at samples sampleNumbers (exact floats, j the lowest, in either order), lane by
-// lane as detail::windowAt.
-HWY_INLINE VF windowLanes (const RunLanes& l, VF sampleNumbers, int j)
+// The window at samples sampleNumbers (exact floats, in either order), lane by lane as
+// detail::windowAt. The lowest sample is in the first lane, or in the last with lowestLast.
+template <bool lowestLast>
+HWY_INLINE VF windowLanes (const RunLanes& l, VF sampleNumbers)
 {
     const DF df;
     const DI di;
     const auto t = hn::Mul (hn::Add (sampleNumbers, l.ageLanes), l.dtLanes);
     if (l.windowPath != RunLanes::Window::gathered)
     {
-        // The lowest lane's entry, computed as the lane computes it, without waiting for the lane.
-        const int first = (int) (((float) j + l.age) * l.dt);
+        // The lowest lane's entry.
+        const int first = (int) (lowestLast ? hn::ExtractLane (t, hn::Lanes (df) - 1) : hn::GetLane (t));
         const float* entries = l.window + first;
         if (l.windowPath == RunLanes::Window::twoEntries)
         {
@@ -239,7 +240,7 @@ HWY_INLINE void renderUnitStep (const GrainRun& run, float* left, float* right)
         const auto s0 = hn::LoadU (df, low);
         const auto s1 = hn::LoadU (df, low + 1);
         const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
-        const auto m = hn::Mul (sum, windowLanes (l, numbers, j));
+        const auto m = hn::Mul (sum, windowLanes<! forward> (l, numbers));
         accumulate (l, forward ? m : hn::Reverse (df, m), left + j, right + j, valid);
     };
 
@@ -270,6 +271,8 @@ HWY_INLINE void renderUnitStep (const GrainRun& run, float* left, float* right)
 template <int tables>
 struct TableReads
 {
+    static constexpr bool lowestLast = false;
+
     VF order() const { return hn::Iota (DF(), 0.0f); }
     VF inOrder (VF products) const { return products; }
 
@@ -321,6 +324,9 @@ struct StridedLanes
 template <int stride, bool reversed>
 struct StridedReads
 {
+    // A reversed read leaves the lowest sample in the last lane.
+    static constexpr bool lowestLast = reversed;
+
     // Built by the compiler: nothing is set up on the audio thread.
     static constexpr StridedLanes lanesHold { stride, reversed };
 
@@ -394,7 +400,7 @@ HWY_INLINE void renderWholeStep (const GrainRun& run, float* left, float* right,
             VF s0, s1;
             reads (l.sums + low, hn::Zero (DI()), s0, s1);
             const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
-            accumulate (l, reads.inOrder (hn::Mul (sum, windowLanes (l, numbers, j))), left + j, right + j, end - j);
+            accumulate (l, reads.inOrder (hn::Mul (sum, windowLanes<Reads::lowestLast> (l, numbers))), left + j, right + j, end - j);
         }
         cell += step * lanes;
         cell = cell >= memoryLength ? cell - memoryLength : (cell < 0 ? cell + memoryLength : cell);
@@ -450,7 +456,7 @@ HWY_INLINE void renderFixedPointStep (const GrainRun& run, float* left, float* r
             VF s0, s1;
             reads (l.sums + low, index, s0, s1);
             const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
-            accumulate (l, reads.inOrder (hn::Mul (sum, windowLanes (l, numbers, j))), left + j, right + j, end - j);
+            accumulate (l, reads.inOrder (hn::Mul (sum, windowLanes<Reads::lowestLast> (l, numbers))), left + j, right + j, end - j);
         }
     }
 }
