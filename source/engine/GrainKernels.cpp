@@ -187,7 +187,8 @@ HWY_INLINE VF windowLanes (const RunLanes& l, VF sampleNumbers)
             const auto upper = hn::Ge (t, hn::Set (df, numbers[1]));
             const auto below = hn::IfThenElse (upper, hn::Set (df, entries[1]), hn::Set (df, entries[0]));
             const auto slope = hn::IfThenElse (upper, hn::Set (df, slopes[1]), hn::Set (df, slopes[0]));
-            const auto between = hn::Sub (t, hn::IfThenElse (upper, hn::Set (df, numbers[1]), hn::Set (df, numbers[0])));
+            // Each lane's entry number: t is never negative here, so its floor.
+            const auto between = hn::Sub (t, hn::Floor (t));
             return hn::Add (below, hn::Mul (slope, between));
         }
 
