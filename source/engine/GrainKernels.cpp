@@ -367,8 +367,8 @@ struct StridedReads
 };
 
 // 2, 3 or 4 cells a sample, either way: the fraction is the run's, and each vector's cells
-// follow the previous vector's; a vector that would wrap around the memory's end is left to
-// the reference.
+// follow the previous vector's. Whole vectors run without checks up to where the cells would
+// wrap around the memory's end; a vector across it is left to the reference.
 template <class Reads>
 HWY_INLINE void renderWholeStep (const GrainRun& run, float* left, float* right, Reads reads)
 {
@@ -377,33 +377,52 @@ HWY_INLINE void renderWholeStep (const GrainRun& run, float* left, float* right,
     const RunLanes l (run);
     const int step = (int) run.step;
     const bool reversed = step < 0;
-    // Cells from a vector's lowest read to its highest sample's.
+    // Cells from a vector's lowest read to its highest sample's, and from one vector's to the next's.
     const int span = (lanes - 1) * std::abs (step);
+    const int advance = step * lanes;
     const auto f = hn::Set (df, (float) run.fraction);
     const auto lanesF = hn::Set (df, (float) lanes);
-    const int memoryLength = run.memoryLength;
-
     // Locals: the stores into the output could alias the run as far as the compiler knows.
+    const int memoryLength = run.memoryLength;
     const int count = run.count;
+    const float* sums = l.sums;
+
+    auto vector = [&] (const float* low, VF numbers, int j, int valid) {
+        VF s0, s1;
+        reads (low, hn::Zero (DI()), s0, s1);
+        const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
+        accumulate (l, reads.inOrder (hn::Mul (sum, windowLanes<Reads::lowestLast> (l, numbers))), left + j, right + j, valid);
+    };
+
     auto numbers = reads.order();
     int cell = run.firstCell; // sample j's, wrapped
-    for (int j = 0; j < count; j += lanes, numbers = hn::Add (numbers, lanesF))
+    for (int j = 0; j < count;)
     {
+        // Vectors from j on that read within [0, memoryLength] (the guard cell included).
         const int low = reversed ? cell - span : cell;
-        const int end = std::min (count, j + lanes);
-        if (low < 0 || low + span + 1 > memoryLength)
+        const int inside = low < 0 || low + span + 1 > memoryLength
+                               ? 0
+                               : 1 + (reversed ? low : memoryLength - (low + span + 1)) / std::abs (advance);
+        const int whole = std::min (inside, (count - j) / lanes);
+        if (whole > 0)
         {
-            for (int k = j; k < end; ++k)
-                detail::renderSample (run, k, l.age, l.dt, left, right);
+            const float* at = sums + low;
+            for (int v = 0; v < whole; ++v, j += lanes, at += advance, numbers = hn::Add (numbers, lanesF))
+                vector (at, numbers, j, lanes);
+            cell += whole * advance;
         }
         else
         {
-            VF s0, s1;
-            reads (l.sums + low, hn::Zero (DI()), s0, s1);
-            const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
-            accumulate (l, reads.inOrder (hn::Mul (sum, windowLanes<Reads::lowestLast> (l, numbers))), left + j, right + j, end - j);
+            const int end = std::min (count, j + lanes);
+            if (inside > 0)
+                vector (sums + low, numbers, j, end - j);
+            else
+                for (int k = j; k < end; ++k)
+                    detail::renderSample (run, k, l.age, l.dt, left, right);
+            j += lanes;
+            numbers = hn::Add (numbers, lanesF);
+            cell += advance;
         }
-        cell += step * lanes;
         cell = cell >= memoryLength ? cell - memoryLength : (cell < 0 ? cell + memoryLength : cell);
     }
 }
