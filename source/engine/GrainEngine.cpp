@@ -20,6 +20,8 @@ constexpr double minimumIncrement = 0.001;
 constexpr double minimumLength = 2.0;
 // Below this memory length (sample rates under about 800 Hz) every stretch is one sample.
 constexpr int minimumBlockMemory = 4096;
+// Below this every whole number of samples subtracts from the spawn countdown exactly.
+constexpr double exactCountdown = 4503599627370496.0; // 2^52
 
 } // namespace
 
@@ -235,17 +237,10 @@ int GrainEngine::blockLength (int wanted) noexcept
     const int memoryLength = memory.getLength();
     int n = wanted < 2 || memoryLength < minimumBlockMemory ? 1 : wanted;
 
-    // The stretch ends before the next grain is due.
-    double countdown = spawnCountdown;
-    for (int k = 1; k < n; ++k)
-    {
-        countdown -= 1.0;
-        if (! (countdown > 0.0 || std::isnan (countdown)))
-        {
-            n = k;
-            break;
-        }
-    }
+    // The stretch ends before the next grain is due: the countdown, less one a sample, reaches
+    // 0 on sample ceil (countdown). Below 2^52 those steps are exact, as one subtraction is.
+    if (spawnCountdown < (double) n)
+        n = spawnCountdown <= 1.0 ? 1 : (int) std::ceil (spawnCountdown);
 
     // Every grain reads cells recorded before the stretch (both interpolation cells below
     // head - 1) that the stretch does not overwrite (above head + n - length, with a cell to
@@ -385,7 +380,11 @@ void GrainEngine::renderBlock (int numSamples, float* sumL, float* sumR) noexcep
     if (anyFinished)
         retireFinished();
 
-    // blockLength made sure no grain is due in these samples.
-    for (int k = 1; k < numSamples; ++k)
-        spawnCountdown -= 1.0;
+    // blockLength made sure no grain is due in these samples, so the countdown stays above 0;
+    // below 2^52 one subtraction gives what one a sample would.
+    if (spawnCountdown < exactCountdown)
+        spawnCountdown -= (double) (numSamples - 1);
+    else
+        for (int k = 1; k < numSamples; ++k)
+            spawnCountdown -= 1.0;
 }
