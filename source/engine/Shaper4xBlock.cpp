@@ -36,11 +36,7 @@ void Shaper4x::processBlock (const float* x, int n, float* out, const ShaperKern
     // Second interpolator on the 2x stream (direct, interpolated, direct, ...).
     float* twice = s.twice.data() + 15;
     history (up2.window(), twice, 15);
-    for (int k = 0; k < n; ++k)
-    {
-        twice[2 * k] = s.up1Direct[(size_t) k];
-        twice[2 * k + 1] = s.up1Interpolated[(size_t) k];
-    }
+    kernels.interleave (s.up1Direct.data(), s.up1Interpolated.data(), n, twice);
     kernels.interpolate (twice, 2 * n, s.up2Direct.data(), s.up2Interpolated.data());
 
     // The curve on the 4x samples: direct ones feed the first decimator's even line,
@@ -57,11 +53,7 @@ void Shaper4x::processBlock (const float* x, int n, float* out, const ShaperKern
     float* odd2 = s.down2Odd.data() + 8;
     history (down2Even.window(), even2, 15);
     history (down2Odd.window(), odd2, 8);
-    for (int k = 0; k < n; ++k)
-    {
-        even2[k] = s.down1Out[(size_t) (2 * k)];
-        odd2[k] = s.down1Out[(size_t) (2 * k + 1)];
-    }
+    kernels.deinterleave (s.down1Out.data(), n, even2, odd2);
     kernels.decimate (even2, odd2, n, out);
 
     keep<tapCount> (up1, input, n);

@@ -128,6 +128,26 @@ HWY_INLINE hn::Vec<D> fir (D d, const float* in, int k)
         hn::StoreU (hn::Mul (v, hn::LoadU (d, norm + k)), d, out + k);
     }
 }
+[[maybe_unused]] static void Interleave (const float* a, const float* b, int n, float* out)
+{
+    const hn::ScalableTag<float> d;
+    const int lanes = (int) hn::Lanes (d);
+    for (int k = 0; k < n; k += lanes)
+        hn::StoreInterleaved2 (hn::LoadU (d, a + k), hn::LoadU (d, b + k), d, out + 2 * k);
+}
+
+[[maybe_unused]] static void Deinterleave (const float* in, int n, float* even, float* odd)
+{
+    const hn::ScalableTag<float> d;
+    const int lanes = (int) hn::Lanes (d);
+    for (int k = 0; k < n; k += lanes)
+    {
+        hn::Vec<decltype (d)> e, o;
+        hn::LoadInterleaved2 (d, in + 2 * k, e, o);
+        hn::StoreU (e, d, even + k);
+        hn::StoreU (o, d, odd + k);
+    }
+}
 } // namespace ShaperKernels::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -142,6 +162,24 @@ void interpolateScalar (const float* in, int n, float* direct, float* interpolat
     {
         direct[k] = in[k - 8];
         interpolated[k] = 2.0f * detail::fir (in, k);
+    }
+}
+
+void interleaveScalar (const float* a, const float* b, int n, float* out)
+{
+    for (int k = 0; k < n; ++k)
+    {
+        out[2 * k] = a[k];
+        out[2 * k + 1] = b[k];
+    }
+}
+
+void deinterleaveScalar (const float* in, int n, float* even, float* odd)
+{
+    for (int k = 0; k < n; ++k)
+    {
+        even[k] = in[2 * k];
+        odd[k] = in[2 * k + 1];
     }
 }
 
@@ -164,7 +202,7 @@ std::vector<Kernels> findKernels()
     #define QUORVEL_ADD_SHAPER_KERNELS(TARGET, NS)                                                                     \
         if (TargetSupport::canRun (TARGET))                                                                            \
             kernels.push_back ({ hwy::TargetName (TARGET), &NS::Interpolate, &NS::Decimate, &NS::Limit, &NS::Saturate, \
-                                 &NS::Fold });
+                                 &NS::Fold, &NS::Interleave, &NS::Deinterleave });
     #if HWY_TARGETS & HWY_AVX3
     QUORVEL_ADD_SHAPER_KERNELS (HWY_AVX3, N_AVX3)
     #endif
@@ -190,7 +228,9 @@ const Kernels& scalar()
                                    &decimateScalar,
                                    &curveScalar<ContentionCurves::limit>,
                                    &curveScalar<ContentionCurves::saturate>,
-                                   &curveScalar<ContentionCurves::fold> };
+                                   &curveScalar<ContentionCurves::fold>,
+                                   &interleaveScalar,
+                                   &deinterleaveScalar };
     return kernels;
 }
 

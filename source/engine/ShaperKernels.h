@@ -20,12 +20,20 @@ using Decimate = void (*) (const float* even, const float* odd, int n, float* ou
 // out[k] = curve (x[k]) with drive gain gain[k] and output gain norm[k].
 using Curve = void (*) (const float* x, const float* gain, const float* norm, float* out, int n);
 
+// out[2k] = a[k] and out[2k + 1] = b[k], for k below n.
+using Interleave = void (*) (const float* a, const float* b, int n, float* out);
+
+// even[k] = in[2k] and odd[k] = in[2k + 1], for k below n.
+using Deinterleave = void (*) (const float* in, int n, float* even, float* odd);
+
 struct Kernels
 {
     const char* name;
     Interpolate interpolate;
     Decimate decimate;
     Curve limit, saturate, fold;
+    Interleave interleave;
+    Deinterleave deinterleave;
 };
 
 // The portable reference; the vector kernels match it exactly, except saturate, whose exp
