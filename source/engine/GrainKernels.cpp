@@ -166,20 +166,23 @@ struct RunLanes
     }
 };
 
+using Window = RunLanes::Window;
+
 // The window at samples sampleNumbers (exact floats, in either order), lane by lane as
-// detail::windowAt. The lowest sample is in the first lane, or in the last with lowestLast.
-template <bool lowestLast>
-HWY_INLINE VF windowLanes (const RunLanes& l, VF sampleNumbers)
+// detail::windowAt, by the given path. The lowest sample is in the first lane, or in the last
+// with lowestLast.
+template <Window path, bool lowestLast>
+HWY_INLINE VF windowLanesBy (const RunLanes& l, VF sampleNumbers)
 {
     const DF df;
     const DI di;
     const auto t = hn::Mul (hn::Add (sampleNumbers, l.ageLanes), l.dtLanes);
-    if (l.windowPath != RunLanes::Window::gathered)
+    if constexpr (path != Window::gathered)
     {
         // The lowest lane's entry.
         const int first = (int) (lowestLast ? hn::ExtractLane (t, hn::Lanes (df) - 1) : hn::GetLane (t));
         const float* entries = l.window + first;
-        if (l.windowPath == RunLanes::Window::twoEntries)
+        if constexpr (path == Window::twoEntries)
         {
             // Broadcasts from memory: no lane permutations, which compete with the reads'.
             const float* slopes = entries + windowStride;
@@ -199,14 +202,27 @@ HWY_INLINE VF windowLanes (const RunLanes& l, VF sampleNumbers)
         const auto above = hn::TableLookupLanes (hn::LoadU (df, entries + 1), index);
         return hn::Add (below, hn::Mul (hn::Sub (above, below), between));
     }
+    else
+    {
+        auto entry = hn::ConvertTo (di, t);
+        entry = hn::Min (hn::Max (entry, hn::Zero (di)), hn::Set (di, HannWindow::segments - 1));
+        auto between = hn::Sub (t, hn::ConvertTo (df, entry));
+        between = hn::Min (hn::Max (between, hn::Zero (df)), hn::Set (df, 1.0f));
+        const auto below = hn::GatherIndex (df, l.window, entry);
+        const auto above = hn::GatherIndex (df, l.window + 1, entry);
+        return hn::Add (below, hn::Mul (hn::Sub (above, below), between));
+    }
+}
 
-    auto entry = hn::ConvertTo (di, t);
-    entry = hn::Min (hn::Max (entry, hn::Zero (di)), hn::Set (di, HannWindow::segments - 1));
-    auto between = hn::Sub (t, hn::ConvertTo (df, entry));
-    between = hn::Min (hn::Max (between, hn::Zero (df)), hn::Set (df, 1.0f));
-    const auto below = hn::GatherIndex (df, l.window, entry);
-    const auto above = hn::GatherIndex (df, l.window + 1, entry);
-    return hn::Add (below, hn::Mul (hn::Sub (above, below), between));
+// The same, by the run's path.
+template <bool lowestLast>
+HWY_INLINE VF windowLanes (const RunLanes& l, VF sampleNumbers)
+{
+    if (l.windowPath == Window::twoEntries)
+        return windowLanesBy<Window::twoEntries, lowestLast> (l, sampleNumbers);
+    if (l.windowPath == Window::permuted)
+        return windowLanesBy<Window::permuted, lowestLast> (l, sampleNumbers);
+    return windowLanesBy<Window::gathered, lowestLast> (l, sampleNumbers);
 }
 
 // Adds one vector of products, the samples from j on in order; with valid below the lanes,
@@ -368,13 +384,13 @@ struct StridedReads
 
 // 2, 3 or 4 cells a sample, either way: the fraction is the run's, and each vector's cells
 // follow the previous vector's. Whole vectors run without checks up to where the cells would
-// wrap around the memory's end; a vector across it is left to the reference.
-template <class Reads>
-HWY_INLINE void renderWholeStep (const GrainRun& run, float* left, float* right, Reads reads)
+// wrap around the memory's end; a vector across it is left to the reference. One copy per
+// window path, each with its constants in registers.
+template <Window path, class Reads>
+HWY_NOINLINE void renderWholeStepBy (const GrainRun& run, const RunLanes& l, float* left, float* right, Reads reads)
 {
     const DF df;
     const int lanes = (int) hn::Lanes (df);
-    const RunLanes l (run);
     const int step = (int) run.step;
     const bool reversed = step < 0;
     // Cells from a vector's lowest read to its highest sample's, and from one vector's to the next's.
@@ -382,17 +398,11 @@ HWY_INLINE void renderWholeStep (const GrainRun& run, float* left, float* right,
     const int advance = step * lanes;
     const auto f = hn::Set (df, (float) run.fraction);
     const auto lanesF = hn::Set (df, (float) lanes);
+    const auto gainL = l.halfGainL, gainR = l.halfGainR;
     // Locals: the stores into the output could alias the run as far as the compiler knows.
     const int memoryLength = run.memoryLength;
     const int count = run.count;
     const float* sums = l.sums;
-
-    auto vector = [&] (const float* low, VF numbers, int j, int valid) {
-        VF s0, s1;
-        reads (low, hn::Zero (DI()), s0, s1);
-        const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
-        accumulate (l, reads.inOrder (hn::Mul (sum, windowLanes<Reads::lowestLast> (l, numbers))), left + j, right + j, valid);
-    };
 
     auto numbers = reads.order();
     int cell = run.firstCell; // sample j's, wrapped
@@ -407,24 +417,58 @@ HWY_INLINE void renderWholeStep (const GrainRun& run, float* left, float* right,
         if (whole > 0)
         {
             const float* at = sums + low;
-            for (int v = 0; v < whole; ++v, j += lanes, at += advance, numbers = hn::Add (numbers, lanesF))
-                vector (at, numbers, j, lanes);
+            float* outL = left + j;
+            float* outR = right + j;
+            for (int v = 0; v < whole; ++v)
+            {
+                VF s0, s1;
+                reads (at, hn::Zero (DI()), s0, s1);
+                const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
+                const auto m = reads.inOrder (hn::Mul (sum, windowLanesBy<path, Reads::lowestLast> (l, numbers)));
+                hn::StoreU (hn::Add (hn::LoadU (df, outL), hn::Mul (m, gainL)), df, outL);
+                hn::StoreU (hn::Add (hn::LoadU (df, outR), hn::Mul (m, gainR)), df, outR);
+                at += advance;
+                outL += lanes;
+                outR += lanes;
+                numbers = hn::Add (numbers, lanesF);
+            }
+            j += whole * lanes;
             cell += whole * advance;
         }
         else
         {
             const int end = std::min (count, j + lanes);
             if (inside > 0)
-                vector (sums + low, numbers, j, end - j);
+            {
+                VF s0, s1;
+                reads (sums + low, hn::Zero (DI()), s0, s1);
+                const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
+                const auto window = windowLanesBy<path, Reads::lowestLast> (l, numbers);
+                accumulate (l, reads.inOrder (hn::Mul (sum, window)), left + j, right + j, end - j);
+            }
             else
+            {
                 for (int k = j; k < end; ++k)
                     detail::renderSample (run, k, l.age, l.dt, left, right);
+            }
             j += lanes;
             numbers = hn::Add (numbers, lanesF);
             cell += advance;
         }
         cell = cell >= memoryLength ? cell - memoryLength : (cell < 0 ? cell + memoryLength : cell);
     }
+}
+
+template <class Reads>
+HWY_INLINE void renderWholeStep (const GrainRun& run, float* left, float* right, Reads reads)
+{
+    const RunLanes l (run);
+    if (l.windowPath == Window::twoEntries)
+        renderWholeStepBy<Window::twoEntries> (run, l, left, right, reads);
+    else if (l.windowPath == Window::permuted)
+        renderWholeStepBy<Window::permuted> (run, l, left, right, reads);
+    else
+        renderWholeStepBy<Window::gathered> (run, l, left, right, reads);
 }
 #endif
 
