@@ -237,28 +237,30 @@ HWY_INLINE void accumulate (const RunLanes& l, VF m, float* left, float* right, 
 }
 
 // |step| == 1: the fraction is constant and the cells are consecutive, so reads are plain loads.
-// Stretches are split where the cells wrap around the end of the memory.
-template <bool forward>
-HWY_INLINE void renderUnitStep (const GrainRun& run, float* left, float* right)
+// Stretches are split where the cells wrap around the end of the memory. One copy per window
+// path and direction, each with its constants in registers.
+template <Window path, bool forward>
+HWY_NOINLINE void renderUnitStepBy (const GrainRun& run, const RunLanes& l, float* left, float* right)
 {
     const DF df;
     const int lanes = (int) hn::Lanes (df);
-    const RunLanes l (run);
     const auto f = hn::Set (df, (float) run.fraction);
     // A reversed run's lanes hold its samples from the highest down, so its cells rise across
     // them as a forward run's do; only the products are put back in order.
     const auto iota = forward ? hn::Iota (df, 0.0f) : hn::Reverse (df, hn::Iota (df, 0.0f));
     const auto lanesF = hn::Set (df, (float) lanes);
+    const auto gainL = l.halfGainL, gainR = l.halfGainR;
+    // Locals: the stores into the output could alias the run as far as the compiler knows.
     const int count = run.count;
     const int memoryLength = run.memoryLength;
 
-    auto sample = [&] (const float* cells, VF numbers, int j, int valid) {
+    auto products = [&] (const float* cells, VF numbers) {
         const float* low = forward ? cells : cells - lanes + 1;
         const auto s0 = hn::LoadU (df, low);
         const auto s1 = hn::LoadU (df, low + 1);
         const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
-        const auto m = hn::Mul (sum, windowLanes<! forward> (l, numbers));
-        accumulate (l, forward ? m : hn::Reverse (df, m), left + j, right + j, valid);
+        const auto m = hn::Mul (sum, windowLanesBy<path, ! forward> (l, numbers));
+        return forward ? m : hn::Reverse (df, m);
     };
 
     int j = 0;
@@ -268,14 +270,35 @@ HWY_INLINE void renderUnitStep (const GrainRun& run, float* left, float* right)
         const int c = detail::wrapCell (run.firstCell + (forward ? j : -j), memoryLength);
         const int end = std::min (count, j + (forward ? memoryLength - c : c + 1));
         const float* cells = l.sums + c;
+        float* outL = left + j;
+        float* outR = right + j;
 
         auto numbers = hn::Add (iota, hn::Set (df, (float) j));
-        for (; j + lanes <= end; j += lanes, cells += forward ? lanes : -lanes, numbers = hn::Add (numbers, lanesF))
-            sample (cells, numbers, j, lanes);
+        for (; j + lanes <= end; j += lanes, numbers = hn::Add (numbers, lanesF))
+        {
+            const auto m = products (cells, numbers);
+            hn::StoreU (hn::Add (hn::LoadU (df, outL), hn::Mul (m, gainL)), df, outL);
+            hn::StoreU (hn::Add (hn::LoadU (df, outR), hn::Mul (m, gainR)), df, outR);
+            cells += forward ? lanes : -lanes;
+            outL += lanes;
+            outR += lanes;
+        }
         if (j < end)
-            sample (cells, numbers, j, end - j);
+            accumulate (l, products (cells, numbers), left + j, right + j, end - j);
         j = end;
     }
+}
+
+template <bool forward>
+HWY_INLINE void renderUnitStep (const GrainRun& run, float* left, float* right)
+{
+    const RunLanes l (run);
+    if (l.windowPath == Window::twoEntries)
+        renderUnitStepBy<Window::twoEntries, forward> (run, l, left, right);
+    else if (l.windowPath == Window::permuted)
+        renderUnitStepBy<Window::permuted, forward> (run, l, left, right);
+    else
+        renderUnitStepBy<Window::gathered, forward> (run, l, left, right);
 }
 
 // Reads for pitched runs: the two cells around each lane's position, from the lowest cell the
