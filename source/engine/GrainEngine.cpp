@@ -276,14 +276,20 @@ int GrainEngine::blockLength (int wanted) noexcept
             else
             {
                 // Sample j of the stretch must not read the cells a lap back that samples 0 to
-                // j - 1 record, [lap, lap + j): with a cell to spare each side, its position
-                // p - speed * j must not lie in [lap - 2, lap + j + 1). A reversed grain falls
-                // through that band within a sample or two and reads the older lap after it,
-                // which the stretch does not touch.
+                // j - 1 record, [lap, lap + j): its position lap + x - speed * j must not lie
+                // in [lap - 2, lap + j) (a cell to spare below). A reversed grain falls through
+                // that band within a sample or two and reads the older lap after it, which the
+                // stretch does not touch; the scheduler's grains end just before it.
                 const double lap = head - length;
-                const double enters = std::max (1.0, std::floor ((p - lap - 1.0) / (1.0 + speed)) + 1.0);
-                const double leaves = std::floor ((p - lap + 2.0) / speed);
-                if (enters <= leaves)
+                const double x = p - lap;
+                // The first sample in the band, found exactly: the division may round.
+                double enters = std::max (1.0, std::floor (x / (1.0 + speed)) + 1.0);
+                while (enters > 1.0 && x - speed * (enters - 1.0) < enters - 1.0)
+                    enters -= 1.0;
+                while (! (x - speed * enters < enters) && enters < (double) r)
+                    enters += 1.0;
+                const double leaves = std::floor ((x + 2.0) / speed);
+                if (enters <= leaves && enters < (double) r)
                     n = countUpTo (enters, n);
                 // Two laps back the same band recurs; no grain reads that far but by accident.
                 if (last < lap - length + (double) n + 2.0)

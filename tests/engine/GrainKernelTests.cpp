@@ -185,6 +185,7 @@ TEST (GrainEngineStretches, a_stretch_stops_before_any_grain_reads_the_samples_i
         double increment;
         bool reversed;
         int expected;
+        int remaining = 0; // samples left to play; 0: many
     };
     const Case cases[] {
         { "far_behind", 5000.0, 1.0, false, 128 },
@@ -195,10 +196,12 @@ TEST (GrainEngineStretches, a_stretch_stops_before_any_grain_reads_the_samples_i
         { "almost_a_lap_back_moving_slowly", 47990.0, 0.25, false, 9 },
         { "huge_step", 5000.0, 40000.0, false, 1 },
         // Reversed grains meet the cells the stretch records a lap back, then fall past them.
-        { "reversed_reaching_a_lap_back", 47980.0, 4.0, true, 4 },
+        { "reversed_reaching_a_lap_back", 47980.0, 4.0, true, 5 },
         { "reversed_just_past_a_lap", 48001.0, 4.0, true, 128 },
         { "reversed_past_a_lap", 48010.0, 4.0, true, 128 },
-        { "reversed_slowly_reaching_a_lap_back", 47990.0, 0.25, true, 8 },
+        { "reversed_slowly_reaching_a_lap_back", 47990.0, 0.25, true, 9 },
+        // Its last sample, the eleventh, reads the cell the stretch records on it, before it does.
+        { "reversed_ending_at_the_cells_being_recorded", 47949.5, 4.0, true, 128, 11 },
     };
 
     for (const auto& c : cases)
@@ -223,6 +226,8 @@ TEST (GrainEngineStretches, a_stretch_stops_before_any_grain_reads_the_samples_i
         g.increment = c.increment;
         g.reversed = c.reversed;
         g.length = 20000.0;
+        if (c.remaining > 0)
+            g.age = g.length - (double) c.remaining;
         engine.addGrain (g);
         ASSERT_EQ (engine.getGrainCount(), scheduled + 1);
 
