@@ -434,8 +434,8 @@ HWY_NOINLINE void renderWholeStepBy (const GrainRun& run, const RunLanes& l, flo
         // Vectors from j on that read within [0, memoryLength] (the guard cell included).
         const int low = reversed ? cell - span : cell;
         const int inside = low < 0 || low + span + 1 > memoryLength
-                               ? 0
-                               : 1 + (reversed ? low : memoryLength - (low + span + 1)) / std::abs (advance);
+                             ? 0
+                             : 1 + (reversed ? low : memoryLength - (low + span + 1)) / std::abs (advance);
         const int whole = std::min (inside, (count - j) / lanes);
         if (whole > 0)
         {
