@@ -326,16 +326,16 @@ void GrainEngine::renderBlock (int numSamples, float* sumL, float* sumR) noexcep
     // changes only when grains start or finish.
     if (! renderOrderValid)
     {
-        int ordered = 0;
+        int forwardGrains = 0;
+        for (int i = 0; i < voices.count; ++i)
+            forwardGrains += voices.step[(size_t) i] > 0.0 ? 1 : 0;
+        int forward = 0, reversed = forwardGrains;
         for (int i = 0; i < voices.count; ++i)
         {
-            renderOrder[(size_t) ordered] = i;
-            ordered += voices.step[(size_t) i] > 0.0 ? 1 : 0;
-        }
-        for (int i = 0; i < voices.count; ++i)
-        {
-            renderOrder[(size_t) ordered] = i;
-            ordered += voices.step[(size_t) i] > 0.0 ? 0 : 1;
+            const bool isForward = voices.step[(size_t) i] > 0.0;
+            renderOrder[(size_t) (isForward ? forward : reversed)] = i;
+            forward += isForward ? 1 : 0;
+            reversed += isForward ? 0 : 1;
         }
         renderOrderValid = true;
     }

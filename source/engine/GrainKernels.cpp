@@ -499,7 +499,7 @@ HWY_INLINE void renderWholeStep (const GrainRun& run, float* left, float* right,
 // position, and its lanes step from there in fixed point, in 32-bit integer lanes as wide as
 // the float ones.
 template <class Reads>
-HWY_INLINE void renderFixedPointStep (const GrainRun& run, float* left, float* right, Reads reads)
+HWY_NOINLINE void renderFixedPointStep (const GrainRun& run, float* left, float* right, Reads reads)
 {
     const DF df;
     const DI di;
