@@ -1,4 +1,5 @@
 #include "engine/BlockPipeline.h"
+#include "engine/FiniteOrZero.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +13,6 @@ constexpr float silentLevelDb = -100.0f;
 bool isFinite (float x) noexcept
 {
     return std::isfinite (x);
-}
-
-// std::isfinite, in a form the compiler turns into vector compares.
-float finiteOrZero (float x) noexcept
-{
-    return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
 }
 
 // A non-finite block value keeps the previous target, so NaN never reaches a ramp, a grain

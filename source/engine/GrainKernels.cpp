@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 #ifndef QUORVEL_GRAIN_KERNEL_COMMON
     #define QUORVEL_GRAIN_KERNEL_COMMON
@@ -32,11 +33,6 @@ inline float windowAt (const float* table, float t) noexcept
 inline int wrapCell (int cell, int length) noexcept
 {
     return cell < 0 ? cell + length : (cell >= length ? cell - length : cell);
-}
-
-inline bool isUnitStep (double step) noexcept
-{
-    return step == 1.0 || step == -1.0;
 }
 
 inline bool isFixedPointStep (double step) noexcept
@@ -168,6 +164,18 @@ struct RunLanes
 
 using Window = RunLanes::Window;
 
+// Calls body with the run's window path as a compile-time constant (a std::integral_constant),
+// so that the code it instantiates does not test the path every vector.
+template <class Body>
+HWY_INLINE decltype (auto) withWindowPath (Window path, Body&& body)
+{
+    if (path == Window::twoEntries)
+        return body (std::integral_constant<Window, Window::twoEntries>());
+    if (path == Window::permuted)
+        return body (std::integral_constant<Window, Window::permuted>());
+    return body (std::integral_constant<Window, Window::gathered>());
+}
+
 // The window at samples sampleNumbers (exact floats, in either order), lane by lane as
 // detail::windowAt, by the given path. The lowest sample is in the first lane, or in the last
 // with lowestLast.
@@ -218,11 +226,7 @@ HWY_INLINE VF windowLanesBy (const RunLanes& l, VF sampleNumbers)
 template <bool lowestLast>
 HWY_INLINE VF windowLanes (const RunLanes& l, VF sampleNumbers)
 {
-    if (l.windowPath == Window::twoEntries)
-        return windowLanesBy<Window::twoEntries, lowestLast> (l, sampleNumbers);
-    if (l.windowPath == Window::permuted)
-        return windowLanesBy<Window::permuted, lowestLast> (l, sampleNumbers);
-    return windowLanesBy<Window::gathered, lowestLast> (l, sampleNumbers);
+    return withWindowPath (l.windowPath, [&] (auto path) { return windowLanesBy<decltype (path)::value, lowestLast> (l, sampleNumbers); });
 }
 
 // Adds one vector of products, the samples from j on in order; with valid below the lanes,
@@ -293,12 +297,7 @@ template <bool forward>
 HWY_INLINE void renderUnitStep (const GrainRun& run, float* left, float* right)
 {
     const RunLanes l (run);
-    if (l.windowPath == Window::twoEntries)
-        renderUnitStepBy<Window::twoEntries, forward> (run, l, left, right);
-    else if (l.windowPath == Window::permuted)
-        renderUnitStepBy<Window::permuted, forward> (run, l, left, right);
-    else
-        renderUnitStepBy<Window::gathered, forward> (run, l, left, right);
+    withWindowPath (l.windowPath, [&] (auto path) { renderUnitStepBy<decltype (path)::value, forward> (run, l, left, right); });
 }
 
 // Reads for pitched runs: the two cells around each lane's position, from the lowest cell the
@@ -427,6 +426,14 @@ HWY_NOINLINE void renderWholeStepBy (const GrainRun& run, const RunLanes& l, flo
     const int count = run.count;
     const float* sums = l.sums;
 
+    // The products of the vector whose lowest cell is low, in sample order.
+    auto products = [&] (const float* low, VF numbers) {
+        VF s0, s1;
+        reads (low, hn::Zero (DI()), s0, s1);
+        const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
+        return reads.inOrder (hn::Mul (sum, windowLanesBy<path, Reads::lowestLast> (l, numbers)));
+    };
+
     auto numbers = reads.order();
     int cell = run.firstCell; // sample j's, wrapped
     for (int j = 0; j < count;)
@@ -444,10 +451,7 @@ HWY_NOINLINE void renderWholeStepBy (const GrainRun& run, const RunLanes& l, flo
             float* outR = right + j;
             for (int v = 0; v < whole; ++v)
             {
-                VF s0, s1;
-                reads (at, hn::Zero (DI()), s0, s1);
-                const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
-                const auto m = reads.inOrder (hn::Mul (sum, windowLanesBy<path, Reads::lowestLast> (l, numbers)));
+                const auto m = products (at, numbers);
                 hn::StoreU (hn::Add (hn::LoadU (df, outL), hn::Mul (m, gainL)), df, outL);
                 hn::StoreU (hn::Add (hn::LoadU (df, outR), hn::Mul (m, gainR)), df, outR);
                 at += advance;
@@ -463,11 +467,7 @@ HWY_NOINLINE void renderWholeStepBy (const GrainRun& run, const RunLanes& l, flo
             const int end = std::min (count, j + lanes);
             if (inside > 0)
             {
-                VF s0, s1;
-                reads (sums + low, hn::Zero (DI()), s0, s1);
-                const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
-                const auto window = windowLanesBy<path, Reads::lowestLast> (l, numbers);
-                accumulate (l, reads.inOrder (hn::Mul (sum, window)), left + j, right + j, end - j);
+                accumulate (l, products (sums + low, numbers), left + j, right + j, end - j);
             }
             else
             {
@@ -486,12 +486,7 @@ template <class Reads>
 HWY_INLINE void renderWholeStep (const GrainRun& run, float* left, float* right, Reads reads)
 {
     const RunLanes l (run);
-    if (l.windowPath == Window::twoEntries)
-        renderWholeStepBy<Window::twoEntries> (run, l, left, right, reads);
-    else if (l.windowPath == Window::permuted)
-        renderWholeStepBy<Window::permuted> (run, l, left, right, reads);
-    else
-        renderWholeStepBy<Window::gathered> (run, l, left, right, reads);
+    withWindowPath (l.windowPath, [&] (auto path) { renderWholeStepBy<decltype (path)::value> (run, l, left, right, reads); });
 }
 #endif
 

@@ -33,10 +33,10 @@ constexpr int padding = 64;
 constexpr int windowStride = 1024 + 1 + padding;
 const float* windowTable();
 
-// Pitched runs (|step| not a whole number, at most fastestFixedPointStep) keep positions in fixed point
-// within chunks of chunkSamples: each chunk starts at fraction + first * step in double, and
-// its samples step from there by step in units of 2^-fractionBits (truncated), 32-bit lanes
-// as wide as the float ones. 25 bits leave room for 15 steps of 4 within int32.
+// Pitched runs (|step| not a whole number, at most fastestFixedPointStep) keep positions in
+// fixed point within chunks of chunkSamples: each chunk starts at fraction + first * step in
+// double, and its samples step from there by step in units of 2^-fractionBits (truncated),
+// 32-bit lanes as wide as the float ones. 25 bits leave room for 15 steps of 4 within int32.
 constexpr int chunkSamples = 16;
 constexpr int fractionBits = 25;
 constexpr int32_t fixedPointOneInt = int32_t { 1 } << fractionBits;
@@ -46,8 +46,8 @@ constexpr double fastestFixedPointStep = 4.0;
 // Adds the run into left[0..count) and right[0..count).
 // Sample j reads at offset fraction + j * step from firstCell: exactly fraction and j * step
 // cells when step is a whole number (up to fastestFixedPointStep either way), in fixed point
-// from each chunk's start for other steps up to fastestFixedPointStep, in double beyond. Its window index is
-// (j + age) * (invLength * 1024), in float.
+// from each chunk's start for other steps up to fastestFixedPointStep, in double beyond. Its
+// window index is (j + age) * (invLength * 1024), in float.
 using RenderRun = void (*) (const GrainRun& run, float* left, float* right);
 
 // The portable reference every vector kernel is held to.

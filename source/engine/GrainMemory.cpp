@@ -1,8 +1,6 @@
 #include "engine/GrainMemory.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 void GrainMemory::prepare (int newLength, int newChannels)
 {
@@ -31,15 +29,6 @@ void GrainMemory::clear() noexcept
     peaks.prepare (memoryLength);
 }
 
-namespace
-{
-// std::isfinite, in a form the compiler turns into vector compares.
-inline float finiteOrZero (float x) noexcept
-{
-    return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
-}
-} // namespace
-
 void GrainMemory::recordFrames (const float* left, const float* right, const float* keep, int count) noexcept
 {
     if (memoryLength <= 0)
@@ -58,8 +47,8 @@ void GrainMemory::recordFrames (const float* left, const float* right, const flo
             const float* r = right + done;
             for (int i = 0; i < n; ++i)
             {
-                const float a = finiteOrZero (frame[2 * i] * k[i] + l[i]);
-                const float b = finiteOrZero (frame[2 * i + 1] * k[i] + r[i]);
+                const float a = recorded (frame[2 * i], k[i], l[i]);
+                const float b = recorded (frame[2 * i + 1], k[i], r[i]);
                 frame[2 * i] = a;
                 frame[2 * i + 1] = b;
                 sum[i] = a + b;
@@ -69,7 +58,7 @@ void GrainMemory::recordFrames (const float* left, const float* right, const flo
         {
             for (int i = 0; i < n; ++i)
             {
-                const float a = finiteOrZero (frame[2 * i] * k[i] + l[i]);
+                const float a = recorded (frame[2 * i], k[i], l[i]);
                 frame[2 * i] = a;
                 frame[2 * i + 1] = a;
                 sum[i] = a + a;
@@ -79,27 +68,16 @@ void GrainMemory::recordFrames (const float* left, const float* right, const flo
         {
             for (int i = 0; i < n; ++i)
             {
-                const float a = finiteOrZero (frame[2 * i] * k[i] + l[i]);
+                const float a = recorded (frame[2 * i], k[i], l[i]);
                 frame[2 * i] = a;
                 sum[i] = a + frame[2 * i + 1];
             }
         }
 
-        // The guard frame after the last mirrors frame 0.
         if (writeCell == 0)
-        {
-            storage[(size_t) (2 * memoryLength)] = frame[0];
-            storage[(size_t) (2 * memoryLength + 1)] = frame[1];
-            sumCells[memoryLength] = sum[0];
-        }
+            mirrorFrameZero();
 
         done += n;
-        writeHead += n;
-        writeCell += n;
-        if (writeCell == memoryLength)
-        {
-            writeCell = 0;
-            lapStart += memoryLength;
-        }
+        advanceBy (n);
     }
 }

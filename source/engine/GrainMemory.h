@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/FiniteOrZero.h"
 #include "engine/GrainKernels.h"
 #include "engine/MemoryPeaks.h"
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -25,24 +25,13 @@ public:
     void record (int channel, float value, float keep) noexcept
     {
         auto* frame = storage.data() + 2 * writeCell;
-        float stored = frame[channel] * keep + value;
-        // Two huge but finite values can still sum to infinity; the memory must stay finite.
-        if (! std::isfinite (stored))
-            stored = 0.0f;
-
+        const float stored = recorded (frame[channel], keep, value);
         frame[channel] = stored;
         if (channels == 1)
             frame[1] = stored;
-        const float sum = frame[0] + frame[1];
-        sumCells[writeCell] = sum;
-
+        sumCells[writeCell] = frame[0] + frame[1];
         if (writeCell == 0)
-        {
-            storage[(size_t) (2 * memoryLength + channel)] = stored;
-            if (channels == 1)
-                storage[(size_t) (2 * memoryLength + 1)] = stored;
-            sumCells[memoryLength] = sum;
-        }
+            mirrorFrameZero();
     }
 
     // Records count frames from the write head on, cell = cell * keep[i] + value[i] on each
@@ -50,15 +39,7 @@ public:
     // right null only the left channel is recorded (a mono memory mirrors it).
     void recordFrames (const float* left, const float* right, const float* keep, int count) noexcept;
 
-    void advance() noexcept
-    {
-        ++writeHead;
-        if (++writeCell == memoryLength)
-        {
-            writeCell = 0;
-            lapStart += memoryLength;
-        }
-    }
+    void advance() noexcept { advanceBy (1); }
 
     // The outline takes in the last count cells recorded (count at most the memory's length).
     void updatePeaks (int count) noexcept
@@ -94,6 +75,29 @@ public:
     const MemoryPeaks& getPeaks() const noexcept { return peaks; }
 
 private:
+    // Two huge but finite values can still sum to infinity; the memory must stay finite.
+    static float recorded (float cell, float keep, float value) noexcept { return finiteOrZero (cell * keep + value); }
+
+    // The guard frame after the last, and its sum, mirror frame 0.
+    void mirrorFrameZero() noexcept
+    {
+        storage[(size_t) (2 * memoryLength)] = storage[0];
+        storage[(size_t) (2 * memoryLength + 1)] = storage[1];
+        sumCells[memoryLength] = sumCells[0];
+    }
+
+    // count at most the cells up to the memory's end.
+    void advanceBy (int count) noexcept
+    {
+        writeHead += count;
+        writeCell += count;
+        if (writeCell == memoryLength)
+        {
+            writeCell = 0;
+            lapStart += memoryLength;
+        }
+    }
+
     std::vector<float> storage;
     std::vector<float> sums;
     float* sumCells = nullptr; // sums after the padding

@@ -128,6 +128,7 @@ HWY_INLINE hn::Vec<D> fir (D d, const float* in, int k)
         hn::StoreU (hn::Mul (v, hn::LoadU (d, norm + k)), d, out + k);
     }
 }
+
 [[maybe_unused]] static void Interleave (const float* a, const float* b, int n, float* out)
 {
     const hn::ScalableTag<float> d;
