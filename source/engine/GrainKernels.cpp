@@ -160,6 +160,9 @@ struct RunLanes
                           : (dt * (float) (hn::Lanes (DF()) - 1) < 0.99f ? Window::twoEntries : Window::permuted))
     {
     }
+
+    // Sample j's window index, as a lane computes it.
+    float indexAt (int j) const noexcept { return ((float) j + age) * dt; }
 };
 
 using Window = RunLanes::Window;
@@ -222,6 +225,52 @@ HWY_INLINE VF windowLanesBy (const RunLanes& l, VF sampleNumbers)
     }
 }
 
+// Calls body (window) for each of `vectors` whole vectors from sample j of the run on, numbers
+// holding their sample numbers (advanced past them). Long grains (twoEntries) are walked entry
+// by entry: the index crosses an entry every 1 / dt samples, more than a vector, so most
+// vectors lie within one and need no choice between two; they give what windowLanesBy gives.
+template <Window path, bool lowestLast, class Body>
+HWY_INLINE void eachVector (const RunLanes& l, int j, int vectors, VF& numbers, Body&& body)
+{
+    const DF df;
+    const int lanes = (int) hn::Lanes (df);
+    const auto lanesF = hn::Set (df, (float) lanes);
+    if constexpr (path == Window::twoEntries)
+    {
+        const int end = j + vectors * lanes;
+        const double samplesPerEntry = 1.0 / (double) l.dt;
+        while (j < end)
+        {
+            // The index is never negative here.
+            const int entry = (int) l.indexAt (j);
+            // Samples before `until` have indices below entry + 1 by more than their rounding
+            // (under 2^-12 in all), so they lie in entry.
+            const double bound = ((double) (entry + 1) - 1.0 / 1024.0) * samplesPerEntry - (double) l.age;
+            const int until = bound >= (double) end ? end : (bound <= (double) j ? j : (int) bound);
+            const auto below = hn::Set (df, l.window[entry]);
+            const auto slope = hn::Set (df, l.window[windowStride + entry]);
+            const auto floorT = hn::Set (df, (float) entry);
+            for (; j + lanes <= until; j += lanes, numbers = hn::Add (numbers, lanesF))
+            {
+                const auto t = hn::Mul (hn::Add (numbers, l.ageLanes), l.dtLanes);
+                body (hn::Add (below, hn::Mul (slope, hn::Sub (t, floorT))));
+            }
+            if (j < end)
+            {
+                // At the next entry.
+                body (windowLanesBy<path, lowestLast> (l, numbers));
+                j += lanes;
+                numbers = hn::Add (numbers, lanesF);
+            }
+        }
+    }
+    else
+    {
+        for (int v = 0; v < vectors; ++v, numbers = hn::Add (numbers, lanesF))
+            body (windowLanesBy<path, lowestLast> (l, numbers));
+    }
+}
+
 // The same, by the run's path.
 template <bool lowestLast>
 HWY_INLINE VF windowLanes (const RunLanes& l, VF sampleNumbers)
@@ -252,18 +301,17 @@ HWY_NOINLINE void renderUnitStepBy (const GrainRun& run, const RunLanes& l, floa
     // A reversed run's lanes hold its samples from the highest down, so its cells rise across
     // them as a forward run's do; only the products are put back in order.
     const auto iota = forward ? hn::Iota (df, 0.0f) : hn::Reverse (df, hn::Iota (df, 0.0f));
-    const auto lanesF = hn::Set (df, (float) lanes);
     const auto gainL = l.halfGainL, gainR = l.halfGainR;
     // Locals: the stores into the output could alias the run as far as the compiler knows.
     const int count = run.count;
     const int memoryLength = run.memoryLength;
 
-    auto products = [&] (const float* cells, VF numbers) {
+    auto products = [&] (const float* cells, VF window) {
         const float* low = forward ? cells : cells - lanes + 1;
         const auto s0 = hn::LoadU (df, low);
         const auto s1 = hn::LoadU (df, low + 1);
         const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
-        const auto m = hn::Mul (sum, windowLanesBy<path, ! forward> (l, numbers));
+        const auto m = hn::Mul (sum, window);
         return forward ? m : hn::Reverse (df, m);
     };
 
@@ -278,17 +326,18 @@ HWY_NOINLINE void renderUnitStepBy (const GrainRun& run, const RunLanes& l, floa
         float* outR = right + j;
 
         auto numbers = hn::Add (iota, hn::Set (df, (float) j));
-        for (; j + lanes <= end; j += lanes, numbers = hn::Add (numbers, lanesF))
-        {
-            const auto m = products (cells, numbers);
+        const int vectors = (end - j) / lanes;
+        eachVector<path, ! forward> (l, j, vectors, numbers, [&] (VF window) {
+            const auto m = products (cells, window);
             hn::StoreU (hn::Add (hn::LoadU (df, outL), hn::Mul (m, gainL)), df, outL);
             hn::StoreU (hn::Add (hn::LoadU (df, outR), hn::Mul (m, gainR)), df, outR);
             cells += forward ? lanes : -lanes;
             outL += lanes;
             outR += lanes;
-        }
+        });
+        j += vectors * lanes;
         if (j < end)
-            accumulate (l, products (cells, numbers), left + j, right + j, end - j);
+            accumulate (l, products (cells, windowLanesBy<path, ! forward> (l, numbers)), left + j, right + j, end - j);
         j = end;
     }
 }
@@ -363,6 +412,8 @@ struct StridedLanes
 template <int stride, bool reversed>
 struct StridedReads
 {
+    static constexpr int cellsPerSample = stride;
+    static constexpr bool readsBackwards = reversed;
     // A reversed read leaves the lowest sample in the last lane.
     static constexpr bool lowestLast = reversed;
 
@@ -413,11 +464,12 @@ HWY_NOINLINE void renderWholeStepBy (const GrainRun& run, const RunLanes& l, flo
 {
     const DF df;
     const int lanes = (int) hn::Lanes (df);
-    const int step = (int) run.step;
-    const bool reversed = step < 0;
+    // The run's step, known at compile time so that no division by it is left.
+    constexpr int stride = Reads::cellsPerSample;
+    constexpr bool reversed = Reads::readsBackwards;
     // Cells from a vector's lowest read to its highest sample's, and from one vector's to the next's.
-    const int span = (lanes - 1) * std::abs (step);
-    const int advance = step * lanes;
+    const int span = (lanes - 1) * stride;
+    const int advance = (reversed ? -stride : stride) * lanes;
     const auto f = hn::Set (df, (float) run.fraction);
     const auto lanesF = hn::Set (df, (float) lanes);
     const auto gainL = l.halfGainL, gainR = l.halfGainR;
@@ -427,11 +479,11 @@ HWY_NOINLINE void renderWholeStepBy (const GrainRun& run, const RunLanes& l, flo
     const float* sums = l.sums;
 
     // The products of the vector whose lowest cell is low, in sample order.
-    auto products = [&] (const float* low, VF numbers) {
+    auto products = [&] (const float* low, VF window) {
         VF s0, s1;
         reads (low, hn::Zero (DI()), s0, s1);
         const auto sum = hn::Add (s0, hn::Mul (hn::Sub (s1, s0), f));
-        return reads.inOrder (hn::Mul (sum, windowLanesBy<path, Reads::lowestLast> (l, numbers)));
+        return reads.inOrder (hn::Mul (sum, window));
     };
 
     auto numbers = reads.order();
@@ -442,23 +494,21 @@ HWY_NOINLINE void renderWholeStepBy (const GrainRun& run, const RunLanes& l, flo
         const int low = reversed ? cell - span : cell;
         const int inside = low < 0 || low + span + 1 > memoryLength
                              ? 0
-                             : 1 + (reversed ? low : memoryLength - (low + span + 1)) / std::abs (advance);
+                             : 1 + (reversed ? low : memoryLength - (low + span + 1)) / (stride * lanes);
         const int whole = std::min (inside, (count - j) / lanes);
         if (whole > 0)
         {
             const float* at = sums + low;
             float* outL = left + j;
             float* outR = right + j;
-            for (int v = 0; v < whole; ++v)
-            {
-                const auto m = products (at, numbers);
+            eachVector<path, Reads::lowestLast> (l, j, whole, numbers, [&] (VF window) {
+                const auto m = products (at, window);
                 hn::StoreU (hn::Add (hn::LoadU (df, outL), hn::Mul (m, gainL)), df, outL);
                 hn::StoreU (hn::Add (hn::LoadU (df, outR), hn::Mul (m, gainR)), df, outR);
                 at += advance;
                 outL += lanes;
                 outR += lanes;
-                numbers = hn::Add (numbers, lanesF);
-            }
+            });
             j += whole * lanes;
             cell += whole * advance;
         }
@@ -467,7 +517,7 @@ HWY_NOINLINE void renderWholeStepBy (const GrainRun& run, const RunLanes& l, flo
             const int end = std::min (count, j + lanes);
             if (inside > 0)
             {
-                accumulate (l, products (sums + low, numbers), left + j, right + j, end - j);
+                accumulate (l, products (sums + low, windowLanesBy<path, Reads::lowestLast> (l, numbers)), left + j, right + j, end - j);
             }
             else
             {

@@ -50,6 +50,10 @@ const RunCase runCases[] {
     { "two_octaves_up_reversed_wrapping_below_0", 50, 0.5, -4.0, 2000.0, 48000.0, 128 },
     { "three_cells_a_sample_wrapping_ending_mid_vector", memoryLength - 30, 0.999, 3.0, 2990.0, 3000.0, 10 },
     { "short_runs_below_a_vector", 2222, 0.6, 0.7, 3.0, 600.0, 3 },
+    // Long grains cross window entries every few vectors, far apart or at half samples.
+    { "a_long_grain_over_a_whole_stretch", 3000, 0.4, 1.0, 20000.0, 48000.0, 512 },
+    { "a_long_reversed_grain_at_half_samples", 8500, 0.9, -2.0, 30000.5, 47000.25, 300 },
+    { "a_grain_of_an_hour", 500, 0.5, -1.0, 1.0e8, 1.728e8, 512 },
 };
 
 constexpr auto pad = (size_t) GrainKernels::padding;
