@@ -269,12 +269,18 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
         return s;
     };
 
+    // A stretch that ends where a grain is due has taken that sample's controls already.
+    bool firstTaken = false;
+
     for (int i = 0; i < numSamples;)
     {
-        // The grains of a stretch are rendered together, grain by grain; the stretch starts
-        // with the one sample on which a grain may be due.
-        const SampleControls& first = nextControls (i);
+        // The grains of a stretch are rendered together, grain by grain, after its first sample
+        // and the samples after it have started the grains due on them.
+        const SampleControls& first = firstTaken ? held : nextControls (i);
+        firstTaken = false;
         const ContentionMode mode = active.contention;
+        // Grain sync aligns the spawn clock at a stretch's start, so its grains start stretches.
+        const bool grainsMayStartWithin = ! active.grainSync;
         if (active.grainSync)
         {
             auto synced = first.settings;
@@ -285,22 +291,40 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
         {
             grains.schedule (first.settings, c);
         }
-        const int n = grains.blockLength (stretchEndForModes (source, i, std::min (maxStretch, numSamples - i)));
-        grains.renderBlock (n, stretchL.data(), stretchR.data());
+        int n = grains.blockLength (stretchEndForModes (source, i, std::min (maxStretch, numSamples - i)), grainsMayStartWithin);
 
         // The controls of every sample: between grid points, once no ramp runs, a run of
         // samples shares them.
         bool anyFrozen = false;
+        int recordedFrames = 0;
         for (int k = 0; k < n;)
         {
             // held is still the first sample's: nothing since has taken controls.
             const SampleControls& controls = k == 0 ? first : nextControls (i + k);
             int run = 1;
             if (steady)
-            {
                 run = std::min (n - k, 1 + samplesToControlPoint);
-                samplesToControlPoint -= run - 1;
+
+            const bool recording = controls.write > 0.0f;
+            const int scheduleFrom = std::max (k, 1);
+            if (grainsMayStartWithin && scheduleFrom < k + run)
+            {
+                const int end = grains.startDueGrains (scheduleFrom, k + run, n, controls.settings, c,
+                                                       recordedFrames + (recording ? scheduleFrom - k : 0), recording);
+                if (end < n)
+                {
+                    n = end;
+                    run = end - k;
+                    if (run == 0)
+                    {
+                        firstTaken = true;
+                        break;
+                    }
+                }
             }
+            if (steady)
+                samplesToControlPoint -= run - 1;
+            recordedFrames += recording ? run : 0;
             const auto from = (size_t) k, to = (size_t) (k + run);
             auto hold = [from, to] (std::array<float, maxStretch>& a, float v) { std::fill (a.begin() + (std::ptrdiff_t) from, a.begin() + (std::ptrdiff_t) to, v); };
             hold (loop.overlapGain, controls.overlapGain);
@@ -310,10 +334,11 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
             hold (loop.effectiveRegen, controls.effectiveRegen);
             hold (loop.keep, controls.keep);
             hold (loop.write, controls.write);
-            anyFrozen |= ! (controls.write > 0.0f);
+            anyFrozen |= ! recording;
             smoothLevelGain.fill (loop.level.data() + k, run);
             k += run;
         }
+        grains.renderBlock (n, stretchL.data(), stretchR.data());
 
         // Output. The wet signal and the input are kept for the feedback loop, which then runs
         // over the whole stretch: nothing in the stretch reads what it records.

@@ -47,6 +47,9 @@ void GrainEngine::clear() noexcept
     voices.count = 0;
     renderOrderValid = false;
     spawnCountdown = 0.0;
+    startsAt.fill (0);
+    firstStartedWithin = maxGrains;
+    scheduledAhead = 0;
 }
 
 void GrainEngine::schedule (const GrainSettings& settings, int processedChannels) noexcept
@@ -54,12 +57,18 @@ void GrainEngine::schedule (const GrainSettings& settings, int processedChannels
     if (! memory.hasStorage())
         return;
 
+    scheduledAhead = 0;
     spawnCountdown -= 1.0;
     if (spawnCountdown > 0.0 || std::isnan (spawnCountdown))
         return;
 
+    startDueGrain (settings, processedChannels, 0);
+}
+
+void GrainEngine::startDueGrain (const GrainSettings& settings, int processedChannels, int headAdvance) noexcept
+{
     if (voices.count < maxGrains)
-        startGrain (settings, processedChannels);
+        startGrain (settings, processedChannels, headAdvance);
 
     // On the tempo grid the next grain is a step away, with no jitter.
     if (settings.syncStep > 0.0)
@@ -75,7 +84,85 @@ void GrainEngine::schedule (const GrainSettings& settings, int processedChannels
     spawnCountdown += interval * (1.0 + spawnJitter * (random.nextDouble() - 0.5));
 }
 
-void GrainEngine::startGrain (const GrainSettings& settings, int processedChannels) noexcept
+// Below 2^52 every whole number of samples subtracts from the countdown exactly, so one
+// subtraction gives what one a sample would.
+void GrainEngine::countDown (int samples) noexcept
+{
+    if (spawnCountdown < exactCountdown)
+        spawnCountdown -= (double) samples;
+    else
+        for (int k = 0; k < samples; ++k)
+            spawnCountdown -= 1.0;
+}
+
+int GrainEngine::startDueGrains (int from, int to, int stretchLength, const GrainSettings& settings, int processedChannels,
+                                 int recordedBefore, bool recording) noexcept
+{
+    if (! memory.hasStorage())
+        return stretchLength;
+
+    const int first = from;
+    while (from < to)
+    {
+        // The countdown, less one a sample from `from` on, reaches 0 on sample from + ceil (countdown) - 1.
+        if (! (spawnCountdown <= (double) (to - from)))
+        {
+            countDown (to - from);
+            scheduledAhead += to - from;
+            return stretchLength;
+        }
+        const int due = spawnCountdown <= 1.0 ? from : from + (int) std::ceil (spawnCountdown) - 1;
+        countDown (due - from);
+        scheduledAhead += due - from;
+
+        // With the pool full, grains that finish before `due` may still make room: the next
+        // stretch starts there, after they are retired.
+        if (voices.count >= maxGrains)
+            return due;
+
+        const int before = voices.count;
+        const double countdownBefore = spawnCountdown;
+        const auto seed = random.getSeed();
+        const bool orderWasValid = renderOrderValid;
+        spawnCountdown -= 1.0;
+        startDueGrain (settings, processedChannels, recordedBefore + (recording ? due - first : 0));
+        if (voices.count > before)
+        {
+            const auto g = (size_t) before;
+            if (! readsRecordedCells (g, due, stretchLength))
+            {
+                // It reads what the stretch records: it starts the next stretch instead, drawn again there.
+                voices.count = before;
+                spawnCountdown = countdownBefore;
+                random.setSeed (seed);
+                renderOrderValid = orderWasValid;
+                return due;
+            }
+            startsAt[g] = due;
+            firstStartedWithin = std::min (firstStartedWithin, before);
+        }
+        ++scheduledAhead;
+        from = due + 1;
+    }
+    return stretchLength;
+}
+
+// What blockLength asks of every grain, for one that starts on sample `from` of a stretch of n:
+// it reads only cells recorded before the stretch, which the stretch does not record over, and
+// moves well under a lap.
+bool GrainEngine::readsRecordedCells (size_t g, int from, int n) const noexcept
+{
+    const double head = (double) memory.getWriteHead();
+    const double length = (double) memory.getLength();
+    const double p = voices.position[g];
+    const double s = voices.step[g];
+    const int r = std::min (n - from, voices.remaining[g]);
+    const double last = p + (double) (r - 1) * s;
+    return std::abs (s) * (double) r <= 0.25 * length && std::max (p, last) <= head - 2.0
+           && std::min (p, last) >= head + (double) n + 1.0 - length;
+}
+
+void GrainEngine::startGrain (const GrainSettings& settings, int processedChannels, int headAdvance) noexcept
 {
     const double u1 = random.nextDouble();
     const double u2 = random.nextDouble();
@@ -115,7 +202,7 @@ void GrainEngine::startGrain (const GrainSettings& settings, int processedChanne
         if (fewest <= most)
             distance = std::clamp (std::round (distance / step), fewest, most) * step;
     }
-    const double start = (double) memory.getWriteHead() - distance;
+    const double start = (double) (memory.getWriteHead() + headAdvance) - distance;
 
     const bool reversed = settings.reverse > u3;
     const float angle = processedChannels > 1 ? u4 * (float) halfPi : (float) (halfPi * 0.5);
@@ -232,14 +319,14 @@ static int countUpTo (double bound, int limit) noexcept
     return bound < 0.0 ? 0 : (bound >= (double) limit ? limit : (int) bound);
 }
 
-int GrainEngine::blockLength (int wanted) noexcept
+int GrainEngine::blockLength (int wanted, bool grainsMayStartWithin) noexcept
 {
     const int memoryLength = memory.getLength();
     int n = wanted < 2 || memoryLength < minimumBlockMemory ? 1 : wanted;
 
     // The stretch ends before the next grain is due: the countdown, less one a sample, reaches
     // 0 on sample ceil (countdown). Below 2^52 those steps are exact, as one subtraction is.
-    if (spawnCountdown < (double) n)
+    if (! grainsMayStartWithin && spawnCountdown < (double) n)
         n = spawnCountdown <= 1.0 ? 1 : (int) std::ceil (spawnCountdown);
 
     // Every grain reads cells recorded before the stretch (both interpolation cells below
@@ -350,7 +437,8 @@ void GrainEngine::renderBlock (int numSamples, float* sumL, float* sumR) noexcep
     {
         const auto g = (size_t) renderOrder[(size_t) k];
         const int remaining = voices.remaining[g];
-        const int r = std::min (numSamples, remaining);
+        const int offset = startsAt[g];
+        const int r = std::min (numSamples - offset, remaining);
         const double p = voices.position[g];
 
         // Only a stretch of one sample can read ahead of the write head (it reads the head's
@@ -375,7 +463,7 @@ void GrainEngine::renderBlock (int numSamples, float* sumL, float* sumR) noexcep
         run.gainL = voices.gains[2 * g];
         run.gainR = voices.gains[2 * g + 1];
         run.count = r;
-        render (run, sumL, sumR);
+        render (run, sumL + offset, sumR + offset);
 
         voices.position[g] = p + (double) r * run.step;
         voices.age[g] += (double) r;
@@ -383,14 +471,16 @@ void GrainEngine::renderBlock (int numSamples, float* sumL, float* sumR) noexcep
         anyFinished |= r == remaining;
     }
 
+    // Grains started within this stretch are the last ones; from the next on they start with it.
+    if (firstStartedWithin < voices.count)
+        std::fill (startsAt.begin() + firstStartedWithin, startsAt.begin() + voices.count, 0);
+    firstStartedWithin = maxGrains;
+
     if (anyFinished)
         retireFinished();
 
-    // blockLength made sure no grain is due in these samples, so the countdown stays above 0;
-    // below 2^52 one subtraction gives what one a sample would.
-    if (spawnCountdown < exactCountdown)
-        spawnCountdown -= (double) (numSamples - 1);
-    else
-        for (int k = 1; k < numSamples; ++k)
-            spawnCountdown -= 1.0;
+    // The samples after the first that startDueGrains did not schedule: blockLength made sure
+    // no grain is due in them, so the countdown stays above 0.
+    countDown (numSamples - 1 - scheduledAhead);
+    scheduledAhead = 0;
 }

@@ -67,9 +67,20 @@ public:
 
     // Rendering a stretch at once. After schedule() for the first sample of a stretch: how many
     // samples, at most wanted, can be rendered together. No grain is due after the first
-    // sample, and in a stretch of 2 or more every grain reads only cells recorded before it.
-    // 1 when that cannot be had: a single sample reads before it is recorded anyway.
-    int blockLength (int wanted) noexcept;
+    // sample (unless grainsMayStartWithin), and in a stretch of 2 or more every grain reads only
+    // cells recorded before it. 1 when that cannot be had: a single sample reads before it is
+    // recorded anyway.
+    int blockLength (int wanted, bool grainsMayStartWithin = false) noexcept;
+
+    // After blockLength (wanted, true), before renderBlock: schedules samples from..to - 1
+    // (from 1 on, in order, each once) of the stretch of stretchLength samples, all with
+    // settings, and starts the grains due in them where they are due. recordedBefore: frames
+    // the stretch records before `from`; recording: whether these samples record one each.
+    // Returns the stretch's length, shortened to the sample a grain is due on when that grain
+    // would read cells the stretch records: the next stretch starts there, with the grain not
+    // yet drawn, and that sample not yet scheduled.
+    int startDueGrains (int from, int to, int stretchLength, const GrainSettings& settings, int processedChannels,
+                        int recordedBefore, bool recording) noexcept;
 
     // Renders numSamples (a blockLength) grain by grain into sumL and sumR (overwritten, with
     // GrainKernels::padding writable floats after them), runs the scheduling of the samples
@@ -103,7 +114,11 @@ public:
 private:
     int remainingSamples (size_t grain) const noexcept;
     void retireFinished() noexcept;
-    void startGrain (const GrainSettings& settings, int processedChannels) noexcept;
+    void countDown (int samples) noexcept;
+    void startDueGrain (const GrainSettings& settings, int processedChannels, int headAdvance) noexcept;
+    // headAdvance: frames recorded since the write head last moved (grains starting within a stretch).
+    void startGrain (const GrainSettings& settings, int processedChannels, int headAdvance) noexcept;
+    bool readsRecordedCells (size_t grain, int from, int stretchLength) const noexcept;
 
     GrainMemory memory;
     GrainVoices voices;
@@ -113,4 +128,9 @@ private:
     GrainKernels::RenderRun renderRun;
     std::array<int, GrainVoices::capacity> renderOrder {};
     bool renderOrderValid = false;
+    // The sample of the current stretch each grain starts on: 0 but for grains started within it.
+    std::array<int, GrainVoices::capacity> startsAt {};
+    int firstStartedWithin = maxGrains;
+    // Samples after the stretch's first that startDueGrains has scheduled.
+    int scheduledAhead = 0;
 };

@@ -138,15 +138,17 @@ struct RunLanes
     // 1025, where clamping it changes nothing, so none is needed when it rises by less than
     // one per sample: a vector's entries then come from one load and a lane permutation, or,
     // when the whole vector spans less than one entry, from the two entries around its first
-    // lane. Otherwise (grains under 1024 samples) they are gathered.
+    // lane. Otherwise (grains under 1024 samples) they are gathered. When entries lie three
+    // vectors or more apart, a run is walked entry by entry (eachVector).
     enum class Window
     {
+        walked,
         twoEntries,
         permuted,
         gathered
     } windowPath;
 
-    explicit RunLanes (const GrainRun& run)
+    HWY_INLINE explicit RunLanes (const GrainRun& run)
         : sums (run.sums),
           window (run.window),
           age (detail::windowAge (run)),
@@ -155,10 +157,18 @@ struct RunLanes
           dtLanes (hn::Set (DF(), dt)),
           halfGainL (hn::Set (DF(), 0.5f * run.gainL)),
           halfGainR (hn::Set (DF(), 0.5f * run.gainR)),
-          windowPath (! (run.age >= 0.0) || dt > 0.99f
-                          ? Window::gathered
-                          : (dt * (float) (hn::Lanes (DF()) - 1) < 0.99f ? Window::twoEntries : Window::permuted))
+          windowPath (pathFor (run.age, dt))
     {
+    }
+
+    static Window pathFor (double age, float dt) noexcept
+    {
+        const auto lanes = (float) hn::Lanes (DF());
+        if (! (age >= 0.0) || dt > 0.99f)
+            return Window::gathered;
+        if (dt * (lanes - 1.0f) >= 0.99f)
+            return Window::permuted;
+        return dt * 3.0f * lanes <= 1.0f ? Window::walked : Window::twoEntries;
     }
 
     // Sample j's window index, as a lane computes it.
@@ -172,6 +182,8 @@ using Window = RunLanes::Window;
 template <class Body>
 HWY_INLINE decltype (auto) withWindowPath (Window path, Body&& body)
 {
+    if (path == Window::walked)
+        return body (std::integral_constant<Window, Window::walked>());
     if (path == Window::twoEntries)
         return body (std::integral_constant<Window, Window::twoEntries>());
     if (path == Window::permuted)
@@ -193,7 +205,7 @@ HWY_INLINE VF windowLanesBy (const RunLanes& l, VF sampleNumbers)
         // The lowest lane's entry.
         const int first = (int) (lowestLast ? hn::ExtractLane (t, hn::Lanes (df) - 1) : hn::GetLane (t));
         const float* entries = l.window + first;
-        if constexpr (path == Window::twoEntries)
+        if constexpr (path == Window::twoEntries || path == Window::walked)
         {
             // Broadcasts from memory: no lane permutations, which compete with the reads'.
             const float* slopes = entries + windowStride;
@@ -226,16 +238,16 @@ HWY_INLINE VF windowLanesBy (const RunLanes& l, VF sampleNumbers)
 }
 
 // Calls body (window) for each of `vectors` whole vectors from sample j of the run on, numbers
-// holding their sample numbers (advanced past them). Long grains (twoEntries) are walked entry
-// by entry: the index crosses an entry every 1 / dt samples, more than a vector, so most
-// vectors lie within one and need no choice between two; they give what windowLanesBy gives.
+// holding their sample numbers (advanced past them). Long grains are walked entry by entry: the
+// index crosses an entry every 1 / dt samples, three vectors or more, so most vectors lie
+// within one and need no choice between two; they give what windowLanesBy gives.
 template <Window path, bool lowestLast, class Body>
 HWY_INLINE void eachVector (const RunLanes& l, int j, int vectors, VF& numbers, Body&& body)
 {
     const DF df;
     const int lanes = (int) hn::Lanes (df);
     const auto lanesF = hn::Set (df, (float) lanes);
-    if constexpr (path == Window::twoEntries)
+    if constexpr (path == Window::walked)
     {
         const int end = j + vectors * lanes;
         const double samplesPerEntry = 1.0 / (double) l.dt;
