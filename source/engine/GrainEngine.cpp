@@ -159,7 +159,7 @@ bool GrainEngine::readsRecordedCells (size_t g, int from, int n) const noexcept
     const int r = std::min (n - from, voices.remaining[g]);
     const double last = p + (double) (r - 1) * s;
     return std::abs (s) * (double) r <= 0.25 * length && std::max (p, last) <= head - 2.0
-           && std::min (p, last) >= head + (double) n + 1.0 - length;
+        && std::min (p, last) >= head + (double) n + 1.0 - length;
 }
 
 void GrainEngine::startGrain (const GrainSettings& settings, int processedChannels, int headAdvance) noexcept

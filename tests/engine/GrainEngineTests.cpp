@@ -254,6 +254,34 @@ TEST_F (PreparedEngine, a_full_pool_drops_new_grains_but_keeps_the_schedule)
     EXPECT_LE (engine.getSpawnCountdown(), 1.1 * fs / 300.0);
 }
 
+// Within a stretch a grain due with the pool full ends the stretch where it is due, so that
+// grains finishing before then are retired first and make room for it, as sample by sample.
+TEST_F (PreparedEngine, a_grain_due_inside_a_stretch_with_the_pool_full_starts_the_next_one)
+{
+    Grain g;
+    g.position = -100000.0;
+    g.length = 48000.0;
+    for (int i = 1; i < GrainEngine::maxGrains; ++i)
+        engine.addGrain (g);
+    g.length = 10.0;
+    engine.addGrain (g);
+    ASSERT_EQ (engine.getGrainCount(), GrainEngine::maxGrains);
+
+    const auto s = settingsWith (100.0f, 10.0f, 1.0f, 0.0f, 0.0f);
+    engine.alignSpawn (20.0);
+    engine.schedule (s, 2);
+    const int n = engine.blockLength (512, true);
+    ASSERT_EQ (n, 512);
+    EXPECT_EQ (engine.startDueGrains (1, n, n, s, 2, 0, true), 20);
+
+    std::array<float, 512 + GrainKernels::padding> l {}, r {};
+    engine.renderBlock (20, l.data(), r.data());
+    EXPECT_EQ (engine.getGrainCount(), GrainEngine::maxGrains - 1);
+    EXPECT_DOUBLE_EQ (engine.getSpawnCountdown(), 1.0);
+    engine.schedule (s, 2);
+    EXPECT_EQ (engine.getGrainCount(), GrainEngine::maxGrains);
+}
+
 TEST_F (PreparedEngine, a_nan_density_spawns_at_the_slowest_rate_instead_of_stopping_for_good)
 {
     int started = 0;

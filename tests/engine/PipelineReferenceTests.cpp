@@ -133,6 +133,15 @@ BlockParameters reversedEndingALapBack()
     return p;
 }
 
+// The mix and the loop ramp all the time, so every sample takes controls of its own.
+void rampTheMix (BlockParameters& p, int block)
+{
+    const float t = (float) block;
+    p.blend = 0.5f + 0.4f * std::sin (0.7f * t);
+    p.levelDb = -6.0f + 5.0f * std::sin (0.45f * t);
+    p.drive = 0.5f + 0.5f * std::sin (0.3f * t);
+}
+
 BlockParameters hot()
 {
     BlockParameters p = defaultControls();
@@ -190,6 +199,9 @@ const Case cases[] {
     { "one_channel_of_two_prepared", with (ContentionMode::fold, true, 0.7f, -0.3f, 0.9f), 44100.0, 2, 1 },
     { "300_grains", manyGrains(), 44100.0, 2, 2, 1024, 2.0 },
     { "reversed_grains_ending_a_lap_back", reversedEndingALapBack(), 44100.0, 2, 2, 512, 2.5 },
+    // Each of these grains starts just behind the write head, so it cannot join the stretch it
+    // comes due in: that stretch ends there, and the next starts with the controls already taken.
+    { "reversed_grains_starting_stretches_while_the_mix_ramps", reversedEndingALapBack(), 48000.0, 2, 2, 512, 2.0, rampTheMix },
     { "sample_rate_change", with (ContentionMode::fold, true, 0.6f, 0.3f, 0.9f), 44100.0, 2, 2, 256, 1.5, nullptr, 96000.0 },
     { "hot_output_unbalanced", hot(), 48000.0, 2, 2, 480, 2.5, nullptr, 0.0, 0.3f, 1.6f, true },
     { "freeze_and_pitch_spread_on_scales", defaultControls(), 44100.0, 2, 2, 173, 3.0, freezeAndSpread },
