@@ -341,60 +341,76 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
         grains.renderBlock (n, stretchL.data(), stretchR.data());
 
         // Output. The wet signal and the input are kept for the feedback loop, which then runs
-        // over the whole stretch: nothing in the stretch reads what it records.
-        const float* inR = stereo ? right + i : left + i;
-        for (int k = 0; k < n; ++k)
-        {
-            // Only a memory of near-overflow values can make the sum non-finite; it must not
-            // reach the feedback loop's filter states.
-            const float wetL = finiteOrZero (loop.overlapGain[(size_t) k] * stretchL[(size_t) k]);
-            const float wetR = finiteOrZero (loop.overlapGain[(size_t) k] * stretchR[(size_t) k]);
-            const float l = left[i + k];
-            const float r = inR[k];
-            const float blend = loop.blend[(size_t) k];
-            const float levelGain = loop.level[(size_t) k];
-            loop.outL[(size_t) k] = finiteOrZero (levelGain * ((1.0f - blend) * l + blend * wetL));
-            loop.outR[(size_t) k] = finiteOrZero (levelGain * ((1.0f - blend) * r + blend * wetR));
-            loop.inL[(size_t) k] = l;
-            loop.inR[(size_t) k] = r;
-            loop.wetL[(size_t) k] = wetL;
-            loop.wetR[(size_t) k] = wetR;
-        }
+        // over samples from..to - 1: nothing in them reads what they record.
+        auto finish = [&] (int from, int to) noexcept {
+            const int count = to - from;
+            const float* inR = stereo ? right + i : left + i;
+            for (int k = from; k < to; ++k)
+            {
+                // Only a memory of near-overflow values can make the sum non-finite; it must not
+                // reach the feedback loop's filter states.
+                const float wetL = finiteOrZero (loop.overlapGain[(size_t) k] * stretchL[(size_t) k]);
+                const float wetR = finiteOrZero (loop.overlapGain[(size_t) k] * stretchR[(size_t) k]);
+                const float l = left[i + k];
+                const float r = inR[k];
+                const float blend = loop.blend[(size_t) k];
+                const float levelGain = loop.level[(size_t) k];
+                loop.outL[(size_t) k] = finiteOrZero (levelGain * ((1.0f - blend) * l + blend * wetL));
+                loop.outR[(size_t) k] = finiteOrZero (levelGain * ((1.0f - blend) * r + blend * wetR));
+                loop.inL[(size_t) k] = l;
+                loop.inR[(size_t) k] = r;
+                loop.wetL[(size_t) k] = wetL;
+                loop.wetR[(size_t) k] = wetR;
+            }
 
-        limiter.processBlock (loop.outL.data(), loop.outR.data(), left + i, stereo ? right + i : loop.outR.data(), n);
+            limiter.processBlock (loop.outL.data() + from, loop.outR.data() + from, left + i + from,
+                                  stereo ? right + i + from : loop.outR.data() + from, count);
 
-        for (int k = 0; k < n; k += FeedbackLoop::maxBlock)
-            feedbackLoop.processBlock (loop.wetL.data() + k, stereo ? loop.wetR.data() + k : nullptr, std::min (n - k, FeedbackLoop::maxBlock),
-                                       loop.damp.data() + k, loop.drive.data() + k, mode);
+            for (int k = from; k < to; k += FeedbackLoop::maxBlock)
+                feedbackLoop.processBlock (loop.wetL.data() + k, stereo ? loop.wetR.data() + k : nullptr, std::min (to - k, FeedbackLoop::maxBlock),
+                                           loop.damp.data() + k, loop.drive.data() + k, mode);
 
-        // Frozen, nothing is written and the write head stands still; on the way in and out the
-        // cells cross-fade between what they held and what the recording would make of them.
-        for (int k = 0; k < n; ++k)
-        {
-            const auto at = (size_t) k;
-            const float write = loop.write[at];
-            loop.recordKeep[at] = (1.0f - write) + write * loop.keep[at];
-            loop.recordL[at] = write * finiteOrZero (loop.inL[at] + loop.wetL[at] * loop.effectiveRegen[at]);
-            loop.recordR[at] = write * finiteOrZero (loop.inR[at] + loop.wetR[at] * loop.effectiveRegen[at]);
-        }
-
-        int recorded = n;
-        if (anyFrozen)
-        {
-            recorded = 0;
-            for (int k = 0; k < n; ++k)
+            // Frozen, nothing is written and the write head stands still; on the way in and out the
+            // cells cross-fade between what they held and what the recording would make of them.
+            for (int k = from; k < to; ++k)
             {
                 const auto at = (size_t) k;
-                if (! (loop.write[at] > 0.0f))
-                    continue;
-                const auto to = (size_t) recorded++;
-                loop.recordKeep[to] = loop.recordKeep[at];
-                loop.recordL[to] = loop.recordL[at];
-                loop.recordR[to] = loop.recordR[at];
+                const float write = loop.write[at];
+                loop.recordKeep[at] = (1.0f - write) + write * loop.keep[at];
+                loop.recordL[at] = write * finiteOrZero (loop.inL[at] + loop.wetL[at] * loop.effectiveRegen[at]);
+                loop.recordR[at] = write * finiteOrZero (loop.inR[at] + loop.wetR[at] * loop.effectiveRegen[at]);
             }
+
+            int recorded = count;
+            if (anyFrozen)
+            {
+                recorded = 0;
+                for (int k = from; k < to; ++k)
+                {
+                    const auto at = (size_t) k;
+                    if (! (loop.write[at] > 0.0f))
+                        continue;
+                    const auto into = (size_t) (from + recorded++);
+                    loop.recordKeep[into] = loop.recordKeep[at];
+                    loop.recordL[into] = loop.recordL[at];
+                    loop.recordR[into] = loop.recordR[at];
+                }
+            }
+            grains.recordFrames (loop.recordL.data() + from, stereo ? loop.recordR.data() + from : nullptr,
+                                 loop.recordKeep.data() + from, recorded);
+            grains.updatePeaks (recorded);
+        };
+
+        // Grains that read what the stretch records before they start wait until it is recorded.
+        int finished = 0;
+        for (int k = 0; k < grains.getDeferredCount(); ++k)
+        {
+            const int start = grains.getDeferredStart (k);
+            finish (finished, start);
+            finished = start;
+            grains.renderDeferred (k, stretchL.data(), stretchR.data());
         }
-        grains.recordFrames (loop.recordL.data(), stereo ? loop.recordR.data() : nullptr, loop.recordKeep.data(), recorded);
-        grains.updatePeaks (recorded);
+        finish (finished, n);
         i += n;
         clockSamples += n;
     }

@@ -48,6 +48,8 @@ void GrainEngine::clear() noexcept
     renderOrderValid = false;
     spawnCountdown = 0.0;
     startsAt.fill (0);
+    waits.fill (false);
+    deferredCount = 0;
     firstStartedWithin = maxGrains;
     scheduledAhead = 0;
 }
@@ -129,16 +131,34 @@ int GrainEngine::startDueGrains (int from, int to, int stretchLength, const Grai
         if (voices.count > before)
         {
             const auto g = (size_t) before;
-            if (! readsRecordedCells (g, due, stretchLength))
+            const int count = stretchLength - due;
+            const double length = (double) memory.getLength();
+            const double head = (double) memory.getWriteHead();
+            const double headThen = head + (double) (recordedBefore + (recording ? due - first : 0));
+            const bool reversed = voices.step[g] < 0.0;
+            // Grains are summed forward ones first, each kind in the order they started, so a
+            // reversed grain joins the grains rendered together only while none waits.
+            if ((deferredCount == 0 || ! reversed) && readsOnly (g, count, head - 2.0, head + (double) stretchLength + 1.0 - length))
             {
-                // It reads what the stretch records: it starts the next stretch instead, drawn again there.
+                startsAt[g] = due;
+            }
+            else if (reversed && deferredCount < maxDeferred
+                     && readsOnly (g, count, headThen - 2.0, headThen + (double) count + 1.0 - length))
+            {
+                // It reads what the stretch records before it starts: rendered once that is recorded.
+                startsAt[g] = due;
+                waits[g] = true;
+                deferred[(size_t) deferredCount++] = before;
+            }
+            else
+            {
+                // It starts the next stretch instead, drawn again there.
                 voices.count = before;
                 spawnCountdown = countdownBefore;
                 random.setSeed (seed);
                 renderOrderValid = orderWasValid;
                 return due;
             }
-            startsAt[g] = due;
             firstStartedWithin = std::min (firstStartedWithin, before);
         }
         ++scheduledAhead;
@@ -147,19 +167,16 @@ int GrainEngine::startDueGrains (int from, int to, int stretchLength, const Grai
     return stretchLength;
 }
 
-// What blockLength asks of every grain, for one that starts on sample `from` of a stretch of n:
-// it reads only cells recorded before the stretch, which the stretch does not record over, and
-// moves well under a lap.
-bool GrainEngine::readsRecordedCells (size_t g, int from, int n) const noexcept
+// What blockLength asks of every grain, for grain g's next count samples: every cell it reads
+// lies in [oldest, newest] (both interpolation cells), and it moves well under a lap.
+bool GrainEngine::readsOnly (size_t g, int count, double newest, double oldest) const noexcept
 {
-    const double head = (double) memory.getWriteHead();
-    const double length = (double) memory.getLength();
     const double p = voices.position[g];
     const double s = voices.step[g];
-    const int r = std::min (n - from, voices.remaining[g]);
+    const int r = std::min (count, voices.remaining[g]);
     const double last = p + (double) (r - 1) * s;
-    return std::abs (s) * (double) r <= 0.25 * length && std::max (p, last) <= head - 2.0
-        && std::min (p, last) >= head + (double) n + 1.0 - length;
+    return std::abs (s) * (double) r <= 0.25 * (double) memory.getLength() && std::max (p, last) <= newest
+           && std::min (p, last) >= oldest;
 }
 
 void GrainEngine::startGrain (const GrainSettings& settings, int processedChannels, int headAdvance) noexcept
@@ -399,15 +416,6 @@ void GrainEngine::renderBlock (int numSamples, float* sumL, float* sumR) noexcep
         return;
     }
 
-    const double head = (double) memory.getWriteHead();
-    const double lapStart = (double) memory.getLapStart();
-    const int memoryLength = memory.getLength();
-    const double length = (double) memoryLength;
-    GrainRun run {};
-    run.sums = memory.channelSums();
-    run.memoryLength = memoryLength;
-    run.window = GrainKernels::windowTable();
-
     // Forward grains first, then reversed ones: the kernels take a different path for each,
     // and grains mixed at random would keep the processor guessing the branch wrong. The order
     // changes only when grains start or finish.
@@ -428,59 +436,87 @@ void GrainEngine::renderBlock (int numSamples, float* sumL, float* sumR) noexcep
     }
 
     // A single sample goes straight to the reference, which every kernel would hand it to.
-    GrainKernels::RenderRun render = renderRun;
-    if (numSamples == 1)
-        render = &GrainKernels::renderScalar;
-
-    bool anyFinished = false;
+    stretchRender = numSamples == 1 ? &GrainKernels::renderScalar : renderRun;
+    stretchSamples = numSamples;
+    anyFinished = false;
     for (int k = 0; k < voices.count; ++k)
     {
         const auto g = (size_t) renderOrder[(size_t) k];
-        const int remaining = voices.remaining[g];
-        const int offset = startsAt[g];
-        const int r = std::min (numSamples - offset, remaining);
-        const double p = voices.position[g];
-
-        // Only a stretch of one sample can read ahead of the write head (it reads the head's
-        // cell, not yet recorded) or more than a lap back.
-        const double q = std::min (p, head);
-        const double floorQ = std::floor (q);
-        // Grains read the previous lap about as often as this one: no branch to guess wrong.
-        double cell = floorQ - lapStart;
-        cell += length * (double) (cell < 0.0);
-        if (! (cell >= 0.0 && cell < length))
-        {
-            cell = std::fmod (floorQ, length);
-            if (cell < 0.0)
-                cell += length;
-        }
-
-        run.firstCell = (int) cell;
-        run.fraction = q - floorQ;
-        run.step = voices.step[g];
-        run.age = voices.age[g];
-        run.invLength = voices.invLength[g];
-        run.gainL = voices.gains[2 * g];
-        run.gainR = voices.gains[2 * g + 1];
-        run.count = r;
-        render (run, sumL + offset, sumR + offset);
-
-        voices.position[g] = p + (double) r * run.step;
-        voices.age[g] += (double) r;
-        voices.remaining[g] = remaining - r;
-        anyFinished |= r == remaining;
+        if (! waits[g])
+            renderGrain (g, sumL, sumR);
     }
 
+    if (deferredCount == 0)
+        finishStretch();
+}
+
+void GrainEngine::renderDeferred (int k, float* sumL, float* sumR) noexcept
+{
+    const auto g = (size_t) deferred[(size_t) k];
+    waits[g] = false;
+    renderGrain (g, sumL, sumR);
+    if (k == deferredCount - 1)
+        finishStretch();
+}
+
+// Grain g from its first sample in the stretch to the stretch's end, read from the memory as
+// it stands.
+void GrainEngine::renderGrain (size_t g, float* sumL, float* sumR) noexcept
+{
+    const double head = (double) memory.getWriteHead();
+    const double length = (double) memory.getLength();
+    const int remaining = voices.remaining[g];
+    const int offset = startsAt[g];
+    const int r = std::min (stretchSamples - offset, remaining);
+    const double p = voices.position[g];
+
+    // Only a stretch of one sample can read ahead of the write head (it reads the head's
+    // cell, not yet recorded) or more than a lap back.
+    const double q = std::min (p, head);
+    const double floorQ = std::floor (q);
+    // Grains read the previous lap about as often as this one: no branch to guess wrong.
+    double cell = floorQ - (double) memory.getLapStart();
+    cell += length * (double) (cell < 0.0);
+    if (! (cell >= 0.0 && cell < length))
+    {
+        cell = std::fmod (floorQ, length);
+        if (cell < 0.0)
+            cell += length;
+    }
+
+    GrainRun run {};
+    run.sums = memory.channelSums();
+    run.memoryLength = memory.getLength();
+    run.window = GrainKernels::windowTable();
+    run.firstCell = (int) cell;
+    run.fraction = q - floorQ;
+    run.step = voices.step[g];
+    run.age = voices.age[g];
+    run.invLength = voices.invLength[g];
+    run.gainL = voices.gains[2 * g];
+    run.gainR = voices.gains[2 * g + 1];
+    run.count = r;
+    stretchRender (run, sumL + offset, sumR + offset);
+
+    voices.position[g] = p + (double) r * run.step;
+    voices.age[g] += (double) r;
+    voices.remaining[g] = remaining - r;
+    anyFinished |= r == remaining;
+}
+
+void GrainEngine::finishStretch() noexcept
+{
     // Grains started within this stretch are the last ones; from the next on they start with it.
     if (firstStartedWithin < voices.count)
         std::fill (startsAt.begin() + firstStartedWithin, startsAt.begin() + voices.count, 0);
     firstStartedWithin = maxGrains;
+    deferredCount = 0;
 
     if (anyFinished)
         retireFinished();
 
     // The samples after the first that startDueGrains did not schedule: blockLength made sure
     // no grain is due in them, so the countdown stays above 0.
-    countDown (numSamples - 1 - scheduledAhead);
+    countDown (stretchSamples - 1 - scheduledAhead);
     scheduledAhead = 0;
 }

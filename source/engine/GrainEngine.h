@@ -77,16 +77,24 @@ public:
     // settings, and starts the grains due in them where they are due. recordedBefore: frames
     // the stretch records before `from`; recording: whether these samples record one each.
     // Returns the stretch's length, shortened to the sample a grain is due on when that grain
-    // would read cells the stretch records: the next stretch starts there, with the grain not
-    // yet drawn, and that sample not yet scheduled.
+    // can neither read only cells recorded before the stretch nor wait (renderDeferred): the
+    // next stretch starts there, with the grain not yet drawn, and that sample not yet scheduled.
     int startDueGrains (int from, int to, int stretchLength, const GrainSettings& settings, int processedChannels,
                         int recordedBefore, bool recording) noexcept;
 
     // Renders numSamples (a blockLength) grain by grain into sumL and sumR (overwritten, with
     // GrainKernels::padding writable floats after them), runs the scheduling of the samples
     // after the first, in which no grain is due, and retires the grains that finished.
-    // Recording stays per sample, after this.
+    // Recording stays per sample, after this. Grains that wait are left to renderDeferred.
     void renderBlock (int numSamples, float* sumL, float* sumR) noexcept;
+
+    // Grains started within a stretch that read cells the stretch records before they start
+    // wait: after renderBlock, and once the stretch is recorded up to getDeferredStart (k),
+    // renderDeferred (k) adds grain k into the same sumL and sumR, in order. The last one ends
+    // the stretch as renderBlock does when none waits.
+    int getDeferredCount() const noexcept { return deferredCount; }
+    int getDeferredStart (int k) const noexcept { return startsAt[(size_t) deferred[(size_t) k]]; }
+    void renderDeferred (int k, float* sumL, float* sumR) noexcept;
 
     // Once per sample and processed channel, after renderBlock.
     void record (int channel, float value, float keep) noexcept { memory.record (channel, value, keep); }
@@ -118,7 +126,9 @@ private:
     void startDueGrain (const GrainSettings& settings, int processedChannels, int headAdvance) noexcept;
     // headAdvance: frames recorded since the write head last moved (grains starting within a stretch).
     void startGrain (const GrainSettings& settings, int processedChannels, int headAdvance) noexcept;
-    bool readsRecordedCells (size_t grain, int from, int stretchLength) const noexcept;
+    bool readsOnly (size_t grain, int count, double newest, double oldest) const noexcept;
+    void renderGrain (size_t grain, float* sumL, float* sumR) noexcept;
+    void finishStretch() noexcept;
 
     GrainMemory memory;
     GrainVoices voices;
@@ -133,4 +143,13 @@ private:
     int firstStartedWithin = maxGrains;
     // Samples after the stretch's first that startDueGrains has scheduled.
     int scheduledAhead = 0;
+    // Grains waiting to be rendered (renderDeferred), in the order they started.
+    static constexpr int maxDeferred = 16;
+    std::array<int, maxDeferred> deferred {};
+    int deferredCount = 0;
+    std::array<bool, GrainVoices::capacity> waits {};
+    // The stretch being rendered.
+    int stretchSamples = 0;
+    bool anyFinished = false;
+    GrainKernels::RenderRun stretchRender = nullptr;
 };
