@@ -176,7 +176,7 @@ bool GrainEngine::readsOnly (size_t g, int count, double newest, double oldest) 
     const int r = std::min (count, voices.remaining[g]);
     const double last = p + (double) (r - 1) * s;
     return std::abs (s) * (double) r <= 0.25 * (double) memory.getLength() && std::max (p, last) <= newest
-           && std::min (p, last) >= oldest;
+        && std::min (p, last) >= oldest;
 }
 
 void GrainEngine::startGrain (const GrainSettings& settings, int processedChannels, int headAdvance) noexcept

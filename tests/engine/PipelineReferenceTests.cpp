@@ -142,6 +142,20 @@ void rampTheMix (BlockParameters& p, int block)
     p.drive = 0.5f + 0.5f * std::sin (0.3f * t);
 }
 
+// Short grains two octaves down start close behind the write head, some closer than a
+// stretch: those cannot join the stretch they come due in.
+BlockParameters slowGrainsCloseBehind()
+{
+    BlockParameters p = defaultControls();
+    p.sizeMs = 25.0f;
+    p.density = 250.0f;
+    p.spray = 0.0f;
+    p.fall = -1.0f;
+    p.reverse = 0.0f;
+    p.regen = 0.9f;
+    return p;
+}
+
 BlockParameters hot()
 {
     BlockParameters p = defaultControls();
@@ -199,9 +213,11 @@ const Case cases[] {
     { "one_channel_of_two_prepared", with (ContentionMode::fold, true, 0.7f, -0.3f, 0.9f), 44100.0, 2, 1 },
     { "300_grains", manyGrains(), 44100.0, 2, 2, 1024, 2.0 },
     { "reversed_grains_ending_a_lap_back", reversedEndingALapBack(), 44100.0, 2, 2, 512, 2.5 },
-    // Each of these grains starts just behind the write head, so it cannot join the stretch it
-    // comes due in: that stretch ends there, and the next starts with the controls already taken.
-    { "reversed_grains_starting_stretches_while_the_mix_ramps", reversedEndingALapBack(), 48000.0, 2, 2, 512, 2.0, rampTheMix },
+    // These grains start just behind the write head: they wait for the stretch to be recorded
+    // up to their start, or, when even that is not enough, end the stretch there, and the next
+    // starts with the controls already taken.
+    { "reversed_grains_waiting_while_the_mix_ramps", reversedEndingALapBack(), 48000.0, 2, 2, 512, 2.0, rampTheMix },
+    { "slow_grains_starting_stretches_while_the_mix_ramps", slowGrainsCloseBehind(), 48000.0, 2, 2, 512, 2.0, rampTheMix },
     { "sample_rate_change", with (ContentionMode::fold, true, 0.6f, 0.3f, 0.9f), 44100.0, 2, 2, 256, 1.5, nullptr, 96000.0 },
     { "hot_output_unbalanced", hot(), 48000.0, 2, 2, 480, 2.5, nullptr, 0.0, 0.3f, 1.6f, true },
     { "freeze_and_pitch_spread_on_scales", defaultControls(), 44100.0, 2, 2, 173, 3.0, freezeAndSpread },
