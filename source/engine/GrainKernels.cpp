@@ -251,28 +251,43 @@ HWY_INLINE void eachVector (const RunLanes& l, int j, int vectors, VF& numbers, 
     {
         const int end = j + vectors * lanes;
         const double samplesPerEntry = 1.0 / (double) l.dt;
+        struct Entry
+        {
+            VF below, slope, number;
+        };
+        auto entryLanes = [&] (int e) { return Entry { hn::Set (df, l.window[e]), hn::Set (df, l.window[windowStride + e]), hn::Set (df, (float) e) }; };
+
+        // The index is never negative here.
+        int entry = (int) l.indexAt (j);
+        Entry in = entryLanes (entry);
         while (j < end)
         {
-            // The index is never negative here.
-            const int entry = (int) l.indexAt (j);
             // Samples before `until` have indices below entry + 1 by more than their rounding
             // (under 2^-12 in all), so they lie in entry.
             const double bound = ((double) (entry + 1) - 1.0 / 1024.0) * samplesPerEntry - (double) l.age;
             const int until = bound >= (double) end ? end : (bound <= (double) j ? j : (int) bound);
-            const auto below = hn::Set (df, l.window[entry]);
-            const auto slope = hn::Set (df, l.window[windowStride + entry]);
-            const auto floorT = hn::Set (df, (float) entry);
             for (; j + lanes <= until; j += lanes, numbers = hn::Add (numbers, lanesF))
             {
                 const auto t = hn::Mul (hn::Add (numbers, l.ageLanes), l.dtLanes);
-                body (hn::Add (below, hn::Mul (slope, hn::Sub (t, floorT))));
+                body (hn::Add (in.below, hn::Mul (in.slope, hn::Sub (t, in.number))));
             }
-            if (j < end)
+            if (j >= end)
+                break;
+
+            // The vector across the next entry (or, by the margin, still short of it): each
+            // lane in one of the two, as entries lie more than a vector apart.
+            const Entry next = entryLanes (entry + 1);
+            const auto t = hn::Mul (hn::Add (numbers, l.ageLanes), l.dtLanes);
+            const auto upper = hn::Ge (t, next.number);
+            const auto below = hn::IfThenElse (upper, next.below, in.below);
+            const auto slope = hn::IfThenElse (upper, next.slope, in.slope);
+            body (hn::Add (below, hn::Mul (slope, hn::Sub (t, hn::IfThenElse (upper, next.number, in.number)))));
+            j += lanes;
+            numbers = hn::Add (numbers, lanesF);
+            if (j < end && l.indexAt (j) >= (float) (entry + 1))
             {
-                // At the next entry.
-                body (windowLanesBy<path, lowestLast> (l, numbers));
-                j += lanes;
-                numbers = hn::Add (numbers, lanesF);
+                ++entry;
+                in = next;
             }
         }
     }
