@@ -126,15 +126,17 @@ int GrainEngine::startDueGrains (int from, int to, int stretchLength, const Grai
         const double countdownBefore = spawnCountdown;
         const auto seed = random.getSeed();
         const bool orderWasValid = renderOrderValid;
+        // The write head as it will stand on `due`.
+        const int headAdvance = recordedBefore + (recording ? due - first : 0);
         spawnCountdown -= 1.0;
-        startDueGrain (settings, processedChannels, recordedBefore + (recording ? due - first : 0));
+        startDueGrain (settings, processedChannels, headAdvance);
         if (voices.count > before)
         {
             const auto g = (size_t) before;
             const int count = stretchLength - due;
             const double length = (double) memory.getLength();
             const double head = (double) memory.getWriteHead();
-            const double headThen = head + (double) (recordedBefore + (recording ? due - first : 0));
+            const double headThen = head + (double) headAdvance;
             const bool reversed = voices.step[g] < 0.0;
             // Grains are summed forward ones first, each kind in the order they started, so a
             // reversed grain joins the grains rendered together only while none waits.
@@ -167,8 +169,8 @@ int GrainEngine::startDueGrains (int from, int to, int stretchLength, const Grai
     return stretchLength;
 }
 
-// What blockLength asks of every grain, for grain g's next count samples: every cell it reads
-// lies in [oldest, newest] (both interpolation cells), and it moves well under a lap.
+// What blockLength asks of every grain, for grain g's next count samples: its positions lie in
+// [oldest, newest], and it moves well under a lap.
 bool GrainEngine::readsOnly (size_t g, int count, double newest, double oldest) const noexcept
 {
     const double p = voices.position[g];
@@ -341,8 +343,9 @@ int GrainEngine::blockLength (int wanted, bool grainsMayStartWithin) noexcept
     const int memoryLength = memory.getLength();
     int n = wanted < 2 || memoryLength < minimumBlockMemory ? 1 : wanted;
 
-    // The stretch ends before the next grain is due: the countdown, less one a sample, reaches
-    // 0 on sample ceil (countdown). Below 2^52 those steps are exact, as one subtraction is.
+    // Unless grains may start within it, the stretch ends before the next grain is due: the
+    // countdown, less one a sample, reaches 0 on sample ceil (countdown). Below 2^52 those
+    // steps are exact, as one subtraction is.
     if (! grainsMayStartWithin && spawnCountdown < (double) n)
         n = spawnCountdown <= 1.0 ? 1 : (int) std::ceil (spawnCountdown);
 
