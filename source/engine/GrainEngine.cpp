@@ -117,9 +117,10 @@ int GrainEngine::startDueGrains (int from, int to, int stretchLength, const Grai
         countDown (due - from);
         scheduledAhead += due - from;
 
-        // With the pool full, grains that finish before `due` may still make room: the next
-        // stretch starts there, after they are retired.
-        if (voices.count >= maxGrains)
+        // With the pool full, grains that finish before `due` make room: the next stretch
+        // starts there, after they are retired. Without such grains the pool is full on `due`
+        // whatever the stretches, and the grain is dropped here as it would be there.
+        if (voices.count >= maxGrains && anyFinishesBefore (due))
             return due;
 
         const int before = voices.count;
@@ -167,6 +168,15 @@ int GrainEngine::startDueGrains (int from, int to, int stretchLength, const Grai
         from = due + 1;
     }
     return stretchLength;
+}
+
+// Whether a grain of the stretch plays its last sample before sample `due`.
+bool GrainEngine::anyFinishesBefore (int due) const noexcept
+{
+    for (int i = 0; i < voices.count; ++i)
+        if (startsAt[(size_t) i] + voices.remaining[(size_t) i] <= due)
+            return true;
+    return false;
 }
 
 // What blockLength asks of every grain, for grain g's next count samples: its positions lie in

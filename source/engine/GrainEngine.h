@@ -127,6 +127,7 @@ private:
     // headAdvance: frames recorded since the write head last moved (grains starting within a stretch).
     void startGrain (const GrainSettings& settings, int processedChannels, int headAdvance) noexcept;
     bool readsOnly (size_t grain, int count, double newest, double oldest) const noexcept;
+    bool anyFinishesBefore (int due) const noexcept;
     void renderGrain (size_t grain, float* sumL, float* sumR) noexcept;
     void finishStretch() noexcept;
 

@@ -254,32 +254,48 @@ TEST_F (PreparedEngine, a_full_pool_drops_new_grains_but_keeps_the_schedule)
     EXPECT_LE (engine.getSpawnCountdown(), 1.1 * fs / 300.0);
 }
 
-// Within a stretch a grain due with the pool full ends the stretch where it is due, so that
-// grains finishing before then are retired first and make room for it, as sample by sample.
-TEST_F (PreparedEngine, a_grain_due_inside_a_stretch_with_the_pool_full_starts_the_next_one)
+// Within a stretch a grain due with the pool full ends the stretch where it is due when
+// grains finish before then, so that they are retired first and make room for it, as sample
+// by sample; when none does, it is dropped there and the stretch runs on.
+TEST_F (PreparedEngine, a_grain_due_inside_a_stretch_with_the_pool_full_starts_the_next_one_if_that_makes_room)
 {
-    Grain g;
-    g.position = -100000.0;
-    g.length = 48000.0;
-    for (int i = 1; i < GrainEngine::maxGrains; ++i)
+    for (const double shortLength : { 10.0, 30.0 })
+    {
+        SCOPED_TRACE (shortLength);
+        engine.clear();
+        Grain g;
+        g.position = -100000.0;
+        g.length = 48000.0;
+        for (int i = 1; i < GrainEngine::maxGrains; ++i)
+            engine.addGrain (g);
+        g.length = shortLength;
         engine.addGrain (g);
-    g.length = 10.0;
-    engine.addGrain (g);
-    ASSERT_EQ (engine.getGrainCount(), GrainEngine::maxGrains);
+        ASSERT_EQ (engine.getGrainCount(), GrainEngine::maxGrains);
 
-    const auto s = settingsWith (100.0f, 10.0f, 1.0f, 0.0f, 0.0f);
-    engine.alignSpawn (20.0);
-    engine.schedule (s, 2);
-    const int n = engine.blockLength (512, true);
-    ASSERT_EQ (n, 512);
-    EXPECT_EQ (engine.startDueGrains (1, n, n, s, 2, 0, true), 20);
-
-    std::array<float, 512 + GrainKernels::padding> l {}, r {};
-    engine.renderBlock (20, l.data(), r.data());
-    EXPECT_EQ (engine.getGrainCount(), GrainEngine::maxGrains - 1);
-    EXPECT_DOUBLE_EQ (engine.getSpawnCountdown(), 1.0);
-    engine.schedule (s, 2);
-    EXPECT_EQ (engine.getGrainCount(), GrainEngine::maxGrains);
+        const auto s = settingsWith (100.0f, 10.0f, 1.0f, 0.0f, 0.0f);
+        engine.alignSpawn (20.0);
+        engine.schedule (s, 2);
+        const int n = engine.blockLength (512, true);
+        ASSERT_EQ (n, 512);
+        std::array<float, 512 + GrainKernels::padding> l {}, r {};
+        if (shortLength < 20.0)
+        {
+            EXPECT_EQ (engine.startDueGrains (1, n, n, s, 2, 0, true), 20);
+            engine.renderBlock (20, l.data(), r.data());
+            EXPECT_EQ (engine.getGrainCount(), GrainEngine::maxGrains - 1);
+            EXPECT_DOUBLE_EQ (engine.getSpawnCountdown(), 1.0);
+            engine.schedule (s, 2);
+            EXPECT_EQ (engine.getGrainCount(), GrainEngine::maxGrains);
+        }
+        else
+        {
+            // Dropped on sample 20, the next grain is due about 4800 samples on.
+            EXPECT_EQ (engine.startDueGrains (1, n, n, s, 2, 0, true), n);
+            engine.renderBlock (n, l.data(), r.data());
+            EXPECT_EQ (engine.getGrainCount(), GrainEngine::maxGrains - 1);
+            EXPECT_NEAR (engine.getSpawnCountdown(), 4800.0 - (n - 21), 0.1 * 4800.0 + 1.0);
+        }
+    }
 }
 
 TEST_F (PreparedEngine, a_nan_density_spawns_at_the_slowest_rate_instead_of_stopping_for_good)
