@@ -403,7 +403,8 @@ void BlockPipeline::process (ControlSource& source, float* const* channels, int 
 
         // Grains that read what the stretch records before they start wait until it is recorded.
         int finished = 0;
-        for (int k = 0; k < grains.getDeferredCount(); ++k)
+        const int waiting = grains.getDeferredCount();
+        for (int k = 0; k < waiting; ++k)
         {
             const int start = grains.getDeferredStart (k);
             finish (finished, start);

@@ -59,7 +59,6 @@ void GrainEngine::schedule (const GrainSettings& settings, int processedChannels
     if (! memory.hasStorage())
         return;
 
-    scheduledAhead = 0;
     spawnCountdown -= 1.0;
     if (spawnCountdown > 0.0 || std::isnan (spawnCountdown))
         return;
@@ -97,6 +96,13 @@ void GrainEngine::countDown (int samples) noexcept
             spawnCountdown -= 1.0;
 }
 
+// Samples after a stretch's first, scheduled ahead of its render: none of them is due.
+void GrainEngine::scheduleAhead (int samples) noexcept
+{
+    countDown (samples);
+    scheduledAhead += samples;
+}
+
 int GrainEngine::startDueGrains (int from, int to, int stretchLength, const GrainSettings& settings, int processedChannels,
                                  int recordedBefore, bool recording) noexcept
 {
@@ -109,13 +115,11 @@ int GrainEngine::startDueGrains (int from, int to, int stretchLength, const Grai
         // The countdown, less one a sample from `from` on, reaches 0 on sample from + ceil (countdown) - 1.
         if (! (spawnCountdown <= (double) (to - from)))
         {
-            countDown (to - from);
-            scheduledAhead += to - from;
+            scheduleAhead (to - from);
             return stretchLength;
         }
         const int due = spawnCountdown <= 1.0 ? from : from + (int) std::ceil (spawnCountdown) - 1;
-        countDown (due - from);
-        scheduledAhead += due - from;
+        scheduleAhead (due - from);
 
         // With the pool full, grains that finish before `due` make room: the next stretch
         // starts there, after they are retired. Without such grains the pool is full on `due`
@@ -367,6 +371,10 @@ int GrainEngine::blockLength (int wanted, bool grainsMayStartWithin) noexcept
     for (int i = 0; i < voices.count && n >= 2; ++i)
     {
         const auto g = (size_t) i;
+        // A grain that allows n samples allows any fewer: only the others shorten the stretch.
+        if (readsOnly (g, n, head - 2.0, head + (double) n + 1.0 - length))
+            continue;
+
         const double p = voices.position[g];
         const double s = voices.step[g];
         const double speed = std::abs (s);

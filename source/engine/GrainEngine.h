@@ -84,7 +84,8 @@ public:
 
     // Renders numSamples (a blockLength) grain by grain into sumL and sumR (overwritten, with
     // GrainKernels::padding writable floats after them), runs the scheduling of the samples
-    // after the first, in which no grain is due, and retires the grains that finished.
+    // after the first that startDueGrains did not, in which no grain is due, and retires the
+    // grains that finished.
     // Recording stays per sample, after this. Grains that wait are left to renderDeferred.
     void renderBlock (int numSamples, float* sumL, float* sumR) noexcept;
 
@@ -123,6 +124,7 @@ private:
     int remainingSamples (size_t grain) const noexcept;
     void retireFinished() noexcept;
     void countDown (int samples) noexcept;
+    void scheduleAhead (int samples) noexcept;
     void startDueGrain (const GrainSettings& settings, int processedChannels, int headAdvance) noexcept;
     // headAdvance: frames recorded since the write head last moved (grains starting within a stretch).
     void startGrain (const GrainSettings& settings, int processedChannels, int headAdvance) noexcept;

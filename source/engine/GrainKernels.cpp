@@ -191,6 +191,29 @@ HWY_INLINE decltype (auto) withWindowPath (Window path, Body&& body)
     return body (std::integral_constant<Window, Window::gathered>());
 }
 
+// Window entry e in every lane: its value, its slope to the next and its number. A lane whose
+// index t lies in the entry has the window at(t); across two entries, the one each lane is in.
+struct WindowEntry
+{
+    VF below, slope, number;
+
+    HWY_INLINE static WindowEntry of (const float* window, int e)
+    {
+        const DF df;
+        return { hn::Set (df, window[e]), hn::Set (df, window[windowStride + e]), hn::Set (df, window[2 * windowStride + e]) };
+    }
+
+    HWY_INLINE VF at (VF t) const { return hn::Add (below, hn::Mul (slope, hn::Sub (t, number))); }
+
+    HWY_INLINE static VF across (const WindowEntry& lower, const WindowEntry& upper, VF t)
+    {
+        const auto inUpper = hn::Ge (t, upper.number);
+        return WindowEntry { hn::IfThenElse (inUpper, upper.below, lower.below), hn::IfThenElse (inUpper, upper.slope, lower.slope),
+                             hn::IfThenElse (inUpper, upper.number, lower.number) }
+            .at (t);
+    }
+};
+
 // The window at samples sampleNumbers (exact floats, in either order), lane by lane as
 // detail::windowAt, by the given path. The lowest sample is in the first lane, or in the last
 // with lowestLast.
@@ -208,14 +231,7 @@ HWY_INLINE VF windowLanesBy (const RunLanes& l, VF sampleNumbers)
         if constexpr (path == Window::twoEntries || path == Window::walked)
         {
             // Broadcasts from memory: no lane permutations, which compete with the reads'.
-            const float* slopes = entries + windowStride;
-            const float* numbers = slopes + windowStride;
-            const auto upper = hn::Ge (t, hn::Set (df, numbers[1]));
-            const auto below = hn::IfThenElse (upper, hn::Set (df, entries[1]), hn::Set (df, entries[0]));
-            const auto slope = hn::IfThenElse (upper, hn::Set (df, slopes[1]), hn::Set (df, slopes[0]));
-            // Each lane's entry number: t is never negative here, so its floor.
-            const auto between = hn::Sub (t, hn::Floor (t));
-            return hn::Add (below, hn::Mul (slope, between));
+            return WindowEntry::across (WindowEntry::of (l.window, first), WindowEntry::of (l.window, first + 1), t);
         }
 
         const auto entry = hn::ConvertTo (di, t);
@@ -251,15 +267,10 @@ HWY_INLINE void eachVector (const RunLanes& l, int j, int vectors, VF& numbers, 
     {
         const int end = j + vectors * lanes;
         const double samplesPerEntry = 1.0 / (double) l.dt;
-        struct Entry
-        {
-            VF below, slope, number;
-        };
-        auto entryLanes = [&] (int e) { return Entry { hn::Set (df, l.window[e]), hn::Set (df, l.window[windowStride + e]), hn::Set (df, (float) e) }; };
 
         // The index is never negative here.
         int entry = (int) l.indexAt (j);
-        Entry in = entryLanes (entry);
+        WindowEntry in = WindowEntry::of (l.window, entry);
         while (j < end)
         {
             // Samples before `until` have indices below entry + 1 by more than their rounding
@@ -268,20 +279,15 @@ HWY_INLINE void eachVector (const RunLanes& l, int j, int vectors, VF& numbers, 
             const int until = bound >= (double) end ? end : (bound <= (double) j ? j : (int) bound);
             for (; j + lanes <= until; j += lanes, numbers = hn::Add (numbers, lanesF))
             {
-                const auto t = hn::Mul (hn::Add (numbers, l.ageLanes), l.dtLanes);
-                body (hn::Add (in.below, hn::Mul (in.slope, hn::Sub (t, in.number))));
+                body (in.at (hn::Mul (hn::Add (numbers, l.ageLanes), l.dtLanes)));
             }
             if (j >= end)
                 break;
 
             // The vector across the next entry (or, by the margin, still short of it): each
             // lane in one of the two, as entries lie more than a vector apart.
-            const Entry next = entryLanes (entry + 1);
-            const auto t = hn::Mul (hn::Add (numbers, l.ageLanes), l.dtLanes);
-            const auto upper = hn::Ge (t, next.number);
-            const auto below = hn::IfThenElse (upper, next.below, in.below);
-            const auto slope = hn::IfThenElse (upper, next.slope, in.slope);
-            body (hn::Add (below, hn::Mul (slope, hn::Sub (t, hn::IfThenElse (upper, next.number, in.number)))));
+            const WindowEntry next = WindowEntry::of (l.window, entry + 1);
+            body (WindowEntry::across (in, next, hn::Mul (hn::Add (numbers, l.ageLanes), l.dtLanes)));
             j += lanes;
             numbers = hn::Add (numbers, lanesF);
             if (j < end && l.indexAt (j) >= (float) (entry + 1))
